@@ -1,0 +1,128 @@
+#pragma once
+// The main window: every control under its design name, and every handler. The window is
+// built in ui/; the registry handlers are defined in ops/, one file per operation.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "ops/dialogs.h"
+#include "tree/outline.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QCloseEvent;
+class QShowEvent;
+
+namespace nodaria {
+
+class TOutlineView;
+
+inline constexpr const char* kFormCaption = "Kestrelworks Nodaria for Windows";
+inline constexpr const char* kProgramTitle = "Nodaria";
+
+// Notebook1 page indices.
+enum NotebookPage { kPageOid = 0, kPageRa = 1, kPageOidIntro = 2, kPageRaIntro = 3 };
+
+bool IsValidArcNumber(const std::string& s);
+bool IsValidAsn1Identifier(const std::string& s);
+
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- controls ---
+    QStackedWidget* Notebook1 = nullptr;
+    TOutline Outline1;                    // the tree model
+    TOutlineView* Outline1View = nullptr; // its view
+    // page 0 "OID"
+    QFrame* Panel1 = nullptr;
+    QLabel *Label4 = nullptr, *Label16 = nullptr, *Label6 = nullptr, *Label5 = nullptr,
+           *Label7 = nullptr, *Label3 = nullptr, *Label1 = nullptr, *Label15 = nullptr;
+    QLineEdit *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr, *Edit3 = nullptr,
+              *Edit7 = nullptr, *Edit1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button3 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QPushButton *Button2 = nullptr, *Button6 = nullptr, *Button4 = nullptr;
+    // page 1 "RA"
+    QLabel *Label2 = nullptr, *Label17 = nullptr, *Label8 = nullptr, *Label12 = nullptr,
+           *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr;
+    QLineEdit *Edit9 = nullptr, *Edit10 = nullptr, *Edit14 = nullptr, *Edit11 = nullptr,
+              *Edit12 = nullptr, *Edit13 = nullptr;
+    QPushButton *Button9 = nullptr, *Button8 = nullptr;
+    // page 2 "OIDIntro"
+    QLabel* Label13 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    // page 3 "RAIntro"
+    QLabel* Label14 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    // the Tag of the two Delete buttons: 1 while their deletion runs
+    int Button6Tag = 0;
+    int Button8Tag = 0;
+
+    Dialogs& dialogs;
+
+    // --- window (ui/) ---
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery(); // true when the window may close
+    void Outline1Click();
+    // key-press handlers get the typed character and may replace it or clear it to 0
+    void Edit8KeyPress(char& key);
+    void Edit7KeyPress(char& key);
+    void Edit2KeyPress(char& key);
+    void Edit1KeyPress(char& key);
+    // key-down handlers get the Qt key code and may clear it to 0
+    void ListBox1KeyDown(int& key);
+    void Outline1KeyDown(int& key);
+
+    // Performs a button's click from code: runs its handler at once, failures propagate.
+    void PerformClick(QPushButton* button);
+    // Sets CheckBox1 from code; runs CheckBox1Click when the state changes.
+    void SetCheckBox1(bool checked);
+
+    // --- dialogs (ops/dialogs.cpp) ---
+    [[noreturn]] void ShowError(const std::string& message);
+    void ShowInfo(const std::string& message);
+    bool AskConfirmation(); // "Are you sure?"; true only for Yes
+    void Beep();
+
+    // --- registry operations (ops/) ---
+    void Outline1Change(int index);
+    void SaveCurrentRecord();
+    void Button2Click();
+    void Button9Click();
+    void Button4Click();
+    void Button7Click();
+    void Button6Click();
+    void DeleteDescendantFiles(const std::string& oid);
+    void Button8Click();
+    std::string FirstAsn1Id();
+    void RefreshOidCaption();
+    void Button1Click();
+    void Button3Click();
+    void CheckBox1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool shown_ = false;
+};
+
+} // namespace nodaria

@@ -1,0 +1,35 @@
+#pragma once
+// The OID record and its tagged-line file (first line "VERS2022").
+
+#include <memory>
+#include <string>
+
+#include "text/text.h"
+
+namespace nodaria {
+
+struct OidDef {
+    std::string FileId;
+    std::string Oid;
+    StringList Asn1Ids;
+    StringList UnilLines;
+    std::string Description;
+    StringList Children;
+    std::string ParentFileId;
+    std::string ParentOid;
+    std::string Ra;
+    bool Draft = false;
+    double Created = 0.0;
+    double Updated = 0.0;
+    StringList ExtraLines;
+};
+
+void CreateOidDef(std::unique_ptr<OidDef>& ref);
+void ClearOidDef(OidDef& rec);
+void FreeOidDef(std::unique_ptr<OidDef>& ref);
+// A file that cannot be opened reads as a cleared record and returns false.
+bool ReadOidFile(const std::string& fileName, OidDef& rec);
+// Replaces the file atomically; every failure is thrown. Sorts rec.Children.
+bool WriteOidFile(const std::string& fileName, OidDef& rec);
+
+} // namespace nodaria

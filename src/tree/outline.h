@@ -1,0 +1,113 @@
+#pragma once
+// The registry tree: items addressed by 1-based depth-first pre-order index over every
+// item, shown or hidden. Plain C++; a view observes it through TOutlineListener.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nodaria {
+
+class TOutline;
+
+// A tree operation used outside its rules; what() is the failure's text.
+class EOutlineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kMaxLevel = 256;
+
+class TreeItem {
+public:
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text); // cut to 255, redraws
+    std::int32_t Data = 0;
+    TreeItem* Parent() const { return parent_; } // the invisible top for branch items
+    int Index() const { return index_; }          // 0 for the invisible top
+    int Level() const { return level_; }          // 1 for branch items
+    int Row() const { return row_; }              // position among its siblings
+    bool Expanded() const { return expanded_; }
+    const std::vector<std::unique_ptr<TreeItem>>& Children() const { return children_; }
+
+private:
+    friend class TOutline;
+    TOutline* owner_ = nullptr;
+    std::string text_;
+    TreeItem* parent_ = nullptr;
+    int index_ = 0;
+    int level_ = 0;
+    int row_ = 0;
+    bool expanded_ = false;
+    std::vector<std::unique_ptr<TreeItem>> children_;
+};
+
+// What a view needs to mirror the model. Calls come in begin/end pairs where Qt needs them.
+class TOutlineListener {
+public:
+    virtual ~TOutlineListener() = default;
+    virtual void BeginInsert(TreeItem* parent, int row) = 0;
+    virtual void EndInsert() = 0;
+    virtual void BeginRemove(TreeItem* parent, int row) = 0;
+    virtual void EndRemove() = 0;
+    virtual void BeginReset() = 0;
+    virtual void EndReset() = 0;
+    virtual void TextChanged(TreeItem* item) = 0;
+    virtual void ExpandedChanged(TreeItem* item, bool expanded) = 0;
+    virtual void SelectionChanged(TreeItem* item) = 0; // nullptr when nothing is selected
+    virtual void Repaint() = 0;
+};
+
+class TOutline {
+public:
+    TOutline();
+    ~TOutline();
+    TOutline(const TOutline&) = delete;
+    TOutline& operator=(const TOutline&) = delete;
+
+    void SetListener(TOutlineListener* listener) { listener_ = listener; }
+    // The selection event; raised synchronously (Outline1Click).
+    std::function<void()> OnClick;
+
+    int Count() const; // items, without the invisible top
+    int AddChildItem(int parentIndex, const std::string& text);
+    TreeItem& ItemAt(int index);
+    const TreeItem& ItemAt(int index) const;
+    int SelectedIndex() const;
+    void SetSelectedIndex(int index);
+    void DeleteItem(int index);
+    void ExpandItem(int index);
+    int FirstChildIndex(int index) const;
+    int LastChildIndex(int index) const;
+    bool HasChildItems(int index) const;
+    void ClearTree();
+    std::string Lines(int k) const;
+    void Repaint();
+
+    // An item is shown when its parent is expanded (every ancestor then is).
+    bool IsShown(int index) const;
+    TreeItem* Top() { return top_.get(); }
+
+    // User actions, as a view reports them.
+    void UserClick(int index);             // mouse click: select, always raise the event
+    void UserMoveTo(int index);            // keyboard move: raise the event if the row changed
+    void UserExpand(int index);            // expand under expanded ancestors
+    void UserCollapse(int index);          // collapses the whole subtree; moves a hidden selection here
+
+private:
+    // implementation defined in outline.cpp
+    struct Impl;
+    std::unique_ptr<TreeItem> top_;
+    std::vector<TreeItem*> order_; // order_[i-1] is item i
+    TreeItem* selected_ = nullptr;
+    TOutlineListener* listener_ = nullptr;
+    friend class TreeItem;
+};
+
+// Expands the item and every item above it, outermost first.
+void ExpandToRoot(TOutline& tree, TreeItem& item);
+
+} // namespace nodaria
