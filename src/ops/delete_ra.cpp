@@ -1,0 +1,8 @@
+// Placeholder until the operation is built.
+#include "ops/form1.h"
+
+namespace nodaria {
+
+void TForm1::Button8Click() {}
+
+} // namespace nodaria
