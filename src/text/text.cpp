@@ -1,1 +1,169 @@
-// placeholder
+#include "text/text.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+namespace nodaria {
+
+namespace {
+
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// Day number of 1 January 1970, so day numbers and sys_days differ by a constant.
+const std::int64_t kEpochDay = []() {
+    using namespace std::chrono;
+    const sys_days first{year{1} / January / 1};
+    return std::int64_t{1} - first.time_since_epoch().count();
+}();
+
+std::string NotAnInteger(const std::string& s) {
+    return "'" + s + "' is not a valid integer value";
+}
+
+// The part of s from 0-based position pos with at most count bytes; empty beyond the end.
+std::string Part(const std::string& s, std::size_t pos, std::size_t count) {
+    return pos < s.size() ? s.substr(pos, count) : std::string();
+}
+
+} // namespace
+
+std::string Short(std::string s) {
+    if (s.size() > kShortMax) s.resize(kShortMax);
+    return s;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    const std::string t = Short(s);
+    std::size_t first = 0;
+    while (first < t.size() && IsBlank(t[first]))
+        ++first;
+    if (first == t.size()) return {};
+    std::size_t last = t.size();
+    while (IsBlank(t[last - 1]))
+        --last;
+    return t.substr(first, last - first);
+}
+
+std::string PadLeft(const std::string& s, int width, char fill) {
+    std::string t = Short(s);
+    if (width > static_cast<int>(t.size()))
+        t.insert(0, static_cast<std::size_t>(width) - t.size(), fill);
+    return Short(std::move(t));
+}
+
+std::string PadNumber(std::int32_t n, int width) {
+    return PadLeft(std::to_string(n), width, '0');
+}
+
+bool IsAllDigits(const std::string& s) {
+    const std::string t = Short(s);
+    if (t.empty()) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+void SplitText(const std::string& s, StringList& list, const std::string& delimiter) {
+    std::string rest = Short(s);
+    if (delimiter.empty()) { // no piece could ever end; the whole text is one piece
+        list.push_back(rest);
+        return;
+    }
+    for (;;) {
+        const std::size_t at = rest.find(delimiter);
+        if (at == std::string::npos) {
+            list.push_back(rest);
+            return;
+        }
+        list.push_back(rest.substr(0, at));
+        rest.erase(0, at + delimiter.size());
+        if (rest.empty()) return;
+    }
+}
+
+std::string FileIdOf(const std::string& s) {
+    return Short(s).substr(0, 8);
+}
+
+std::string TailOf(const std::string& s) {
+    return Part(Short(s), 8, std::string::npos);
+}
+
+std::string JoinLines(const StringList& list) {
+    std::string text;
+    for (const std::string& entry : list) {
+        if (text.size() >= kShortMax) break; // nothing more can be added after the cut
+        text = Short(text + entry + "\r\n");
+    }
+    return text;
+}
+
+std::string FormatIsoDate(double date) {
+    using namespace std::chrono;
+    int y = 0;
+    unsigned m = 0, d = 0;
+    // Beyond the last day the calendar type holds, the date decodes like an unset one.
+    const double last = static_cast<double>(
+        sys_days{year::max() / December / 31}.time_since_epoch().count() + kEpochDay);
+    if (date >= 1.0 && date <= last) {
+        const auto n = static_cast<std::int64_t>(std::floor(date));
+        const year_month_day ymd{sys_days{days{n - kEpochDay}}};
+        y = static_cast<int>(ymd.year());
+        m = static_cast<unsigned>(ymd.month());
+        d = static_cast<unsigned>(ymd.day());
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4d-%.2u-%.2u", y, m, d);
+    return buf;
+}
+
+double ParseIsoDate(const std::string& s) {
+    using namespace std::chrono;
+    const std::string t = Short(s);
+    const std::int32_t y = StrToInt(Part(t, 0, 4));
+    const std::int32_t m = StrToInt(Part(t, 5, 2));
+    const std::int32_t d = StrToInt(Part(t, 8, 2));
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31)
+        throw EConvertError("Invalid argument to date encode");
+    const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)},
+                             day{static_cast<unsigned>(d)}};
+    // Catches a day past the end of its month, 29 February included.
+    if (!ymd.ok()) throw EConvertError("Invalid argument to date encode");
+    return static_cast<double>(sys_days{ymd}.time_since_epoch().count() + kEpochDay);
+}
+
+double Today() {
+    using namespace std::chrono;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const year_month_day ymd{year{local.tm_year + 1900},
+                             month{static_cast<unsigned>(local.tm_mon + 1)},
+                             day{static_cast<unsigned>(local.tm_mday)}};
+    return static_cast<double>(sys_days{ymd}.time_since_epoch().count() + kEpochDay);
+}
+
+std::int32_t StrToInt(const std::string& s) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    if (i == s.size()) throw EConvertError(NotAnInteger(s));
+    const std::int64_t limit =
+        negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                 : std::numeric_limits<std::int32_t>::max();
+    std::int64_t value = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9') throw EConvertError(NotAnInteger(s));
+        value = value * 10 + (c - '0');
+        if (value > limit) throw EConvertError(NotAnInteger(s));
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+} // namespace nodaria

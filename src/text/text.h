@@ -36,7 +36,8 @@ std::string FormatIsoDate(double date);
 double ParseIsoDate(const std::string& s);
 // Today's date as a day number (local calendar date).
 double Today();
-// Decimal text to a signed 32-bit integer; throws EConvertError "'%s' is not a valid integer value".
+// Decimal text to a signed 32-bit integer; otherwise EConvertError
+// "'%s' is not a valid integer value".
 std::int32_t StrToInt(const std::string& s);
 
 } // namespace nodaria
