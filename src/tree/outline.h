@@ -27,20 +27,21 @@ public:
     void SetText(const std::string& text); // cut to 255, redraws
     std::int32_t Data = 0;
     TreeItem* Parent() const { return parent_; } // the invisible top for branch items
-    int Index() const { return index_; }          // 0 for the invisible top
-    int Level() const { return level_; }          // 1 for branch items
-    int Row() const { return row_; }              // position among its siblings
+    int Index() const { return index_; }         // 0 for the invisible top
+    int Level() const { return level_; }         // 1 for branch items
+    int Row() const { return row_; }             // position among its siblings
     bool Expanded() const { return expanded_; }
     const std::vector<std::unique_ptr<TreeItem>>& Children() const { return children_; }
 
 private:
     friend class TOutline;
+    // Ordered to pack into 88 bytes; a registry may hold 100,000 items.
+    int index_ = 0;
     TOutline* owner_ = nullptr;
     std::string text_;
     TreeItem* parent_ = nullptr;
-    int index_ = 0;
-    int level_ = 0;
     int row_ = 0;
+    std::uint16_t level_ = 0;
     bool expanded_ = false;
     std::vector<std::unique_ptr<TreeItem>> children_;
 };
@@ -92,17 +93,24 @@ public:
     TreeItem* Top() { return top_.get(); }
 
     // User actions, as a view reports them.
-    void UserClick(int index);             // mouse click: select, always raise the event
-    void UserMoveTo(int index);            // keyboard move: raise the event if the row changed
-    void UserExpand(int index);            // expand under expanded ancestors
-    void UserCollapse(int index);          // collapses the whole subtree; moves a hidden selection here
+    void UserClick(int index);    // mouse click: select, always raise the event
+    void UserMoveTo(int index);   // keyboard move: raise the event if the row changed
+    void UserExpand(int index);   // expand under expanded ancestors
+    void UserCollapse(int index); // collapses the whole subtree; moves a hidden selection here
 
 private:
-    // implementation defined in outline.cpp
-    struct Impl;
+    TreeItem* Lookup(int index) const;   // 0 gives the top
+    TreeItem* Existing(int index) const; // 1 to Count()
+    static TreeItem* LastDescendant(TreeItem* item);
+    static TreeItem* NearestShown(TreeItem* item);
+    TreeItem* Current() const; // the item SelectedIndex names, nullptr for an empty tree
+    void Renumber(std::size_t from);
+    void Select(TreeItem* item, bool scroll, bool alwaysRaise);
+    void SetExpanded(TreeItem* item, bool expanded);
+
     std::unique_ptr<TreeItem> top_;
     std::vector<TreeItem*> order_; // order_[i-1] is item i
-    TreeItem* selected_ = nullptr;
+    TreeItem* selected_ = nullptr; // nullptr: the first row counts as selected
     TOutlineListener* listener_ = nullptr;
     friend class TreeItem;
 };
