@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -31,5 +32,10 @@ void FreeOidDef(std::unique_ptr<OidDef>& ref);
 bool ReadOidFile(const std::string& fileName, OidDef& rec);
 // Replaces the file atomically; every failure is thrown. Sorts rec.Children.
 bool WriteOidFile(const std::string& fileName, OidDef& rec);
+
+// The reader and the writer over bytes in memory, with the same rules as the file versions.
+bool ParseOidRecord(std::string_view bytes, OidDef& rec);
+// Sorts rec.Children.
+std::string FormatOidRecord(OidDef& rec);
 
 } // namespace nodaria

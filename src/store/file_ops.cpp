@@ -1,0 +1,192 @@
+#include "store/file_ops.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/store_error.h"
+
+namespace nodaria {
+
+int FileOps::Open(const std::string& path, int flags, mode_t mode) {
+    return ::open(path.c_str(), flags, mode);
+}
+ssize_t FileOps::Read(int fd, void* buf, std::size_t count) {
+    return ::read(fd, buf, count);
+}
+ssize_t FileOps::Write(int fd, const void* buf, std::size_t count) {
+    return ::write(fd, buf, count);
+}
+int FileOps::Fsync(int fd) {
+    return ::fsync(fd);
+}
+int FileOps::Close(int fd) {
+    return ::close(fd);
+}
+int FileOps::Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+int FileOps::FsyncDir(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return rc;
+}
+int FileOps::Unlink(const std::string& path) {
+    return ::unlink(path.c_str());
+}
+
+namespace {
+
+FileOps& RealFileOps() {
+    static FileOps ops;
+    return ops;
+}
+
+FileOps* g_current = nullptr;
+
+} // namespace
+
+FileOps& CurrentFileOps() {
+    return g_current ? *g_current : RealFileOps();
+}
+
+ScopedFileOps::ScopedFileOps(FileOps& ops) : previous_(g_current) {
+    g_current = &ops;
+}
+ScopedFileOps::~ScopedFileOps() {
+    g_current = previous_;
+}
+
+bool FailingFileOps::Fails(FileCall call) {
+    const int count = ++counts_[static_cast<int>(call)];
+    if (call != call_ || count != nth_) return false;
+    errno = errorCode_;
+    return true;
+}
+
+int FailingFileOps::Open(const std::string& path, int flags, mode_t mode) {
+    return Fails(FileCall::Open) ? -1 : FileOps::Open(path, flags, mode);
+}
+ssize_t FailingFileOps::Read(int fd, void* buf, std::size_t count) {
+    return Fails(FileCall::Read) ? -1 : FileOps::Read(fd, buf, count);
+}
+ssize_t FailingFileOps::Write(int fd, const void* buf, std::size_t count) {
+    return Fails(FileCall::Write) ? -1 : FileOps::Write(fd, buf, count);
+}
+int FailingFileOps::Fsync(int fd) {
+    return Fails(FileCall::Fsync) ? -1 : FileOps::Fsync(fd);
+}
+int FailingFileOps::Close(int fd) {
+    if (!Fails(FileCall::Close)) return FileOps::Close(fd);
+    FileOps::Close(fd);
+    errno = errorCode_;
+    return -1;
+}
+int FailingFileOps::Rename(const std::string& from, const std::string& to) {
+    return Fails(FileCall::Rename) ? -1 : FileOps::Rename(from, to);
+}
+int FailingFileOps::FsyncDir(const std::string& dir) {
+    return Fails(FileCall::FsyncDir) ? -1 : FileOps::FsyncDir(dir);
+}
+int FailingFileOps::Unlink(const std::string& path) {
+    return Fails(FileCall::Unlink) ? -1 : FileOps::Unlink(path);
+}
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
+    FileOps& ops = CurrentFileOps();
+    bytes.clear();
+    int fd;
+    do
+        fd = ops.Open(fileName, O_RDONLY | O_CLOEXEC, 0);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    std::size_t size = 0;
+    bytes.resize(4096);
+    for (;;) {
+        if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ops.Read(fd, bytes.data() + size, bytes.size() - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ops.Close(fd);
+            bytes.clear();
+            ThrowIoError(err, fileName);
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    bytes.resize(size);
+    ops.Close(fd); // nothing was written, so a failing close loses nothing
+    return true;
+}
+
+namespace {
+
+std::string RandomSuffix() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    std::string s(6, '0');
+    for (char& c : s)
+        c = kChars[rng() % (sizeof kChars - 1)];
+    return s;
+}
+
+} // namespace
+
+void SaveFileAtomically(const std::string& fileName, const std::string& bytes) {
+    FileOps& ops = CurrentFileOps();
+    const auto slash = fileName.rfind('/');
+    const std::string dirPart = slash == std::string::npos ? "" : fileName.substr(0, slash + 1);
+    const std::string base = fileName.substr(dirPart.size());
+
+    struct stat st {};
+    const bool existed = ::stat(fileName.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, fileName);
+    // Replacing by rename would bypass a write-protected file; refuse as an in-place write would.
+    if (existed && ::access(fileName.c_str(), W_OK) != 0) ThrowIoError(errno, fileName);
+    const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
+
+    // A leading dot and a longer name: never taken for a record file by a directory search.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0;; ++attempt) {
+        tmp = dirPart + "." + base + "." + RandomSuffix();
+        fd = ops.Open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+        if (fd >= 0) break;
+        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+        ThrowIoError(errno, fileName);
+    }
+    if (existed) (void)::fchmod(fd, mode); // the umask may have taken bits away; best effort
+
+    auto fail = [&](int err, bool open) {
+        if (open) ops.Close(fd);
+        ops.Unlink(tmp);
+        ThrowIoError(err, fileName);
+    };
+
+    std::size_t off = 0;
+    while (off < bytes.size()) {
+        const ssize_t n = ops.Write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, true);
+        }
+        if (n == 0) fail(EIO, true);
+        off += static_cast<std::size_t>(n);
+    }
+    // A failed fsync is never retried: the kernel may already have dropped the dirty pages.
+    if (ops.Fsync(fd) != 0) fail(errno, true);
+    if (ops.Close(fd) != 0) fail(errno, false);
+    if (ops.Rename(tmp, fileName) != 0) fail(errno, false);
+    // The new file is in place; a directory that cannot be synced at all is no failure.
+    if (ops.FsyncDir(dirPart.empty() ? "." : dirPart) != 0 && errno != EINVAL)
+        ThrowIoError(errno, fileName);
+}
+
+} // namespace nodaria

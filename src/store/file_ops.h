@@ -1,0 +1,78 @@
+#pragma once
+// The system calls behind reading and replacing files, as a seam that tests can fail.
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace nodaria {
+
+// Each call behaves like its POSIX namesake: -1 (or a negative count) with errno set on failure.
+// The base class is the real implementation.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    virtual int Open(const std::string& path, int flags, mode_t mode);
+    virtual ssize_t Read(int fd, void* buf, std::size_t count);
+    virtual ssize_t Write(int fd, const void* buf, std::size_t count);
+    virtual int Fsync(int fd);
+    virtual int Close(int fd);
+    virtual int Rename(const std::string& from, const std::string& to);
+    // Opens the directory, fsyncs it and closes it again.
+    virtual int FsyncDir(const std::string& dir);
+    virtual int Unlink(const std::string& path);
+};
+
+// The implementation in use; the real one unless a test installed another.
+FileOps& CurrentFileOps();
+
+// Installs ops for the lifetime of this object (tests only; single-threaded).
+class ScopedFileOps {
+public:
+    explicit ScopedFileOps(FileOps& ops);
+    ~ScopedFileOps();
+    ScopedFileOps(const ScopedFileOps&) = delete;
+    ScopedFileOps& operator=(const ScopedFileOps&) = delete;
+
+private:
+    FileOps* previous_;
+};
+
+enum class FileCall { Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink };
+
+// Real calls, except that the nth call of one kind fails with the given errno.
+// A failing Close still releases the descriptor, as Linux does.
+class FailingFileOps : public FileOps {
+public:
+    FailingFileOps(FileCall call, int errorCode, int nth = 1)
+        : call_(call), errorCode_(errorCode), nth_(nth) {}
+    int Open(const std::string& path, int flags, mode_t mode) override;
+    ssize_t Read(int fd, void* buf, std::size_t count) override;
+    ssize_t Write(int fd, const void* buf, std::size_t count) override;
+    int Fsync(int fd) override;
+    int Close(int fd) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int FsyncDir(const std::string& dir) override;
+    int Unlink(const std::string& path) override;
+    // How many calls of this kind were made, the failed one included.
+    int Calls(FileCall call) const { return counts_[static_cast<int>(call)]; }
+
+private:
+    bool Fails(FileCall call);
+    FileCall call_;
+    int errorCode_;
+    int nth_;
+    int counts_[8] = {};
+};
+
+// Reads the whole file into bytes. False when it cannot be opened (bytes left empty);
+// a read failure after opening is thrown as EInOutError.
+bool ReadWholeFile(const std::string& fileName, std::string& bytes);
+
+// Replaces fileName by bytes so that a reader sees either the old or the new file, never a
+// part: temporary file beside it, fsync, rename over, fsync of the directory. On a failure
+// before the rename the old file is untouched and the temporary file removed.
+// Throws EInOutError.
+void SaveFileAtomically(const std::string& fileName, const std::string& bytes);
+
+} // namespace nodaria

@@ -1,0 +1,54 @@
+#include "store/settings.h"
+
+#include <sys/stat.h>
+
+#include "store/ini_file.h"
+
+namespace nodaria {
+
+namespace {
+
+bool g_dataDirAttempted = false;
+
+bool SameNameIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+} // namespace
+
+std::string GetDataPath() {
+    IniFile ini(kSettingsFile);
+    bool present = false;
+    for (const auto& key : ini.ReadSectionKeys("SETTINGS"))
+        present = present || SameNameIgnoringCase(key, "DATAPATH");
+    std::string path;
+    if (present)
+        path = ini.ReadString("SETTINGS", "DATAPATH", "");
+    else
+        ini.WriteString("SETTINGS", "DATAPATH", "");
+    if (!path.empty()) EnsureDataDir(path);
+    return path;
+}
+
+void EnsureDataDir(const std::string& path) {
+    std::string dir = path;
+    if (!dir.empty() && dir.back() == '/') dir.pop_back();
+    if (g_dataDirAttempted) return;
+    (void)::mkdir(dir.c_str(), 0777); // exists already, parent missing, read-only: all silent
+    g_dataDirAttempted = true;
+}
+
+bool DataDirAttempted() {
+    return g_dataDirAttempted;
+}
+
+void ResetDataDirAttempted() {
+    g_dataDirAttempted = false;
+}
+
+} // namespace nodaria

@@ -1,0 +1,46 @@
+#include "store/store_error.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace nodaria {
+
+namespace {
+
+bool ParentDirectoryExists(const std::string& fileName) {
+    const auto slash = fileName.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string IoErrorText(int errorCode, const std::string& fileName) {
+    switch (errorCode) {
+    case ENOENT:
+        return ParentDirectoryExists(fileName) ? "File not found" : "Path not found";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return "Path not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EBUSY:
+        return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return "Disk full";
+    default:
+        return "I/O error " + std::to_string(errorCode);
+    }
+}
+
+void ThrowIoError(int errorCode, const std::string& fileName) {
+    throw EInOutError(errorCode, IoErrorText(errorCode, fileName));
+}
+
+} // namespace nodaria
