@@ -6,6 +6,8 @@ namespace nodaria {
 
 namespace {
 
+static_assert(sizeof(TreeItem) <= 88, "keep tree items small");
+
 const char* const kOutOfRange = "Tree index out of range";
 const char* const kTooDeep = "Tree items nest at most 256 levels deep";
 const char* const kHiddenExpand = "Cannot expand an item inside a collapsed item";

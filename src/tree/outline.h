@@ -47,18 +47,25 @@ private:
 };
 
 // What a view needs to mirror the model. Calls come in begin/end pairs where Qt needs them.
+// The top stands for the view's root; rows are positions among the parent's children.
 class TOutlineListener {
 public:
     virtual ~TOutlineListener() = default;
+    // Before: the new child is not yet in parent's children. After: it is, at row.
     virtual void BeginInsert(TreeItem* parent, int row) = 0;
     virtual void EndInsert() = 0;
+    // Before: the item is still there. After: it is out of the tree but not yet destroyed.
     virtual void BeginRemove(TreeItem* parent, int row) = 0;
     virtual void EndRemove() = 0;
+    // Around ClearTree.
     virtual void BeginReset() = 0;
     virtual void EndReset() = 0;
     virtual void TextChanged(TreeItem* item) = 0;
+    // Only for real changes; a collapse reports every item it closes, outermost first.
     virtual void ExpandedChanged(TreeItem* item, bool expanded) = 0;
-    virtual void SelectionChanged(TreeItem* item) = 0; // nullptr when nothing is selected
+    // When the selected item changes, and on every SelectedIndex write (scroll to it).
+    // nullptr when nothing is selected: the first row then counts as selected.
+    virtual void SelectionChanged(TreeItem* item) = 0;
     virtual void Repaint() = 0;
 };
 
