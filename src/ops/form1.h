@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ops/dialogs.h"
 #include "tree/outline.h"
@@ -19,6 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QCloseEvent;
+class QEvent;
+class QKeyEvent;
 class QShowEvent;
 
 namespace nodaria {
@@ -94,6 +97,11 @@ public:
     void PerformClick(QPushButton* button);
     // Sets CheckBox1 from code; runs CheckBox1Click when the state changes.
     void SetCheckBox1(bool checked);
+    // Memo1's logical lines as held, byte for byte (wrapping only draws); a trailing empty
+    // line does not count, so an empty memo has no lines.
+    std::vector<std::string> Memo1Lines() const;
+    // Fills Memo1 with these lines.
+    void SetMemo1Lines(const std::vector<std::string>& lines);
 
     // --- dialogs (ops/dialogs.cpp) ---
     [[noreturn]] void ShowError(const std::string& message);
@@ -120,8 +128,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildControls();
+    void WireEvents();
+    bool FilterKeyPress(QLineEdit* edit, void (TForm1::*handler)(char&), QKeyEvent* event);
+    bool FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event);
+
     bool shown_ = false;
 };
 

@@ -1,1 +1,498 @@
-// placeholder
+// The main window: the four pages of Notebook1, the tree, the event wiring, start-up,
+// shutdown and the key rules of the input fields.
+#include "ops/form1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QValidator>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+#include "ops/ra_choice.h"
+#include "tree/loaders.h"
+#include "ui/field_rules.h"
+#include "ui/outline_view.h"
+
+namespace nodaria {
+
+namespace {
+
+constexpr int kClientWidth = 770;
+constexpr int kClientHeight = 470;
+constexpr int kNotebookWidth = 440;
+constexpr int kPanel1Height = 169;
+constexpr int kPanel2Height = 49;
+
+constexpr char kEnter = 13;
+constexpr char kBackspace = 8;
+
+template <class W> W* Make(QWidget* parent, const char* name) {
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
+    auto* label = Make<QLabel>(parent, name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QString::fromLatin1(text));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+// A label that ends at x + width, above the right end of the field below it.
+QLabel* MakeRightLabel(QWidget* parent, const char* name, const char* text, int x, int y,
+                       int width) {
+    auto* label = MakeLabel(parent, name, text, x, y);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(x, y, width, label->height());
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* edit = Make<QLineEdit>(parent, name);
+    edit->setGeometry(x, y, w, h);
+    return edit;
+}
+
+// Read-only fields show in the button-face colour and are skipped by Tab.
+QLineEdit* MakeShowEdit(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* edit = MakeEdit(parent, name, x, y, w, h);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::ClickFocus);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    edit->setPalette(pal);
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y, int w,
+                        int h) {
+    auto* button = Make<QPushButton>(parent, name);
+    button->setText(QString::fromLatin1(text));
+    button->setAutoDefault(false);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text, int x, int y, int w,
+                    int h) {
+    auto* label = MakeLabel(parent, name, text, x, y);
+    QFont font = label->font();
+    font.setItalic(true);
+    font.setBold(true);
+    font.setPixelSize(20);
+    label->setFont(font);
+    label->adjustSize();
+    label->setGeometry(x, y, std::max(w, label->width()), std::max(h, label->height()));
+    return label;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, int height) {
+    auto* panel = Make<QFrame>(parent, name);
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+// Text pasted or dropped into the new RA's name follows the typing rule: small letters are
+// raised, capitals and "-" stay, anything else is dropped with one beep.
+class RaNameValidator : public QValidator {
+public:
+    RaNameValidator(std::function<void()> beep, QObject* parent)
+        : QValidator(parent), beep_(std::move(beep)) {}
+
+    State validate(QString& input, int& pos) const override {
+        QString fixed;
+        fixed.reserve(input.size());
+        int newPos = pos;
+        bool dropped = false;
+        for (qsizetype k = 0; k < input.size(); ++k) {
+            const char16_t c = input[k].unicode();
+            if (c >= u'a' && c <= u'z') {
+                fixed.append(QChar(static_cast<char16_t>(c - u'a' + u'A')));
+            } else if ((c >= u'A' && c <= u'Z') || c == u'-') {
+                fixed.append(QChar(c));
+            } else {
+                dropped = true;
+                if (k < pos) --newPos;
+            }
+        }
+        if (fixed != input) {
+            input = fixed;
+            pos = newPos;
+        }
+        if (dropped) beep_();
+        return Acceptable;
+    }
+
+private:
+    std::function<void()> beep_;
+};
+
+// The character a key press types, as a key-press handler sees it; -1 when the key types
+// none (moves, function keys, Tab, shortcuts with Ctrl, Alt or Meta).
+int TypedChar(const QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return kEnter;
+    if (key == Qt::Key_Backspace) return kBackspace;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return -1;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return -1;
+    const QString text = event->text();
+    if (text.size() != 1) return -1;
+    const char16_t c = text[0].unicode();
+    if (c == 0x7f) return -1; // the Delete key
+    // Characters outside the 8-bit set are refused like any other foreign character.
+    if (c > 0xff) return 0x7f;
+    return c;
+}
+
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogsRef, QWidget* parent) : QWidget(parent), dialogs(dialogsRef) {
+    setWindowTitle(QString::fromLatin1(kFormCaption));
+    BuildControls();
+    WireEvents();
+    resize(kClientWidth, kClientHeight);
+    FormCreate();
+    ApplyFieldRules(*this);
+}
+
+TForm1::~TForm1() {
+    Outline1.OnClick = nullptr;
+    // The controls go before the tree model they show and the filters they report to.
+    delete Outline1View;
+    Outline1View = nullptr;
+    delete Notebook1;
+    Notebook1 = nullptr;
+}
+
+void TForm1::BuildControls() {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Notebook1 = Make<QStackedWidget>(this, "Notebook1");
+    Notebook1->setFixedWidth(kNotebookWidth);
+    Outline1View = new TOutlineView(Outline1, dialogs, this);
+    Outline1View->setObjectName(QStringLiteral("Outline1"));
+    layout->addWidget(Notebook1);
+    layout->addWidget(Outline1View, 1);
+
+    // Page 0 "OID": Panel1 on top, Panel2 at the bottom, Memo1 between them.
+    auto* oidPage = Make<QWidget>(Notebook1, "OID");
+    auto* oidLayout = new QVBoxLayout(oidPage);
+    oidLayout->setContentsMargins(0, 0, 0, 0);
+    oidLayout->setSpacing(0);
+    Panel1 = MakePanel(oidPage, "Panel1", kPanel1Height);
+    Memo1 = Make<QPlainTextEdit>(oidPage, "Memo1");
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Panel2 = MakePanel(oidPage, "Panel2", kPanel2Height);
+    oidLayout->addWidget(Panel1);
+    oidLayout->addWidget(Memo1, 1);
+    oidLayout->addWidget(Panel2);
+
+    Label4 = MakeLabel(Panel1, "Label4", "OID:", 0, 8);
+    Edit4 = MakeShowEdit(Panel1, "Edit4", 0, 24, 177, 24);
+    Label16 = MakeRightLabel(Panel1, "Label16", "Filename", 117, 8, 60);
+    Label6 = MakeLabel(Panel1, "Label6", "Created:", 184, 8);
+    Edit5 = MakeShowEdit(Panel1, "Edit5", 184, 24, 81, 24);
+    Label5 = MakeLabel(Panel1, "Label5", "RA:", 0, 48);
+    ComboBox1 = Make<QComboBox>(Panel1, "ComboBox1");
+    ComboBox1->setEditable(false);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setGeometry(0, 64, 177, 24);
+    Label7 = MakeLabel(Panel1, "Label7", "Updated:", 184, 48);
+    Edit6 = MakeShowEdit(Panel1, "Edit6", 184, 64, 81, 24);
+    CheckBox1 = Make<QCheckBox>(Panel1, "CheckBox1");
+    CheckBox1->setText(QStringLiteral("Draft OID"));
+    CheckBox1->setGeometry(0, 88, 97, 17);
+    Label3 = MakeLabel(Panel1, "Label3", "Title:", 0, 112);
+    Edit3 = MakeEdit(Panel1, "Edit3", 0, 128, 425, 24);
+    Label1 = MakeLabel(Panel1, "Label1", "ASN.1 ID:", 272, 0);
+    ListBox1 = Make<QListWidget>(Panel1, "ListBox1");
+    ListBox1->setGeometry(272, 16, 153, 73);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setUniformItemSizes(true);
+    Edit7 = MakeEdit(Panel1, "Edit7", 272, 96, 73, 24);
+    Button1 = MakeButton(Panel1, "Button1", "Add", 344, 96, 41, 25);
+    Button3 = MakeButton(Panel1, "Button3", "Del", 384, 96, 41, 25);
+    Label15 = MakeLabel(Panel1, "Label15", "Additional information:", 0, 152);
+
+    Button2 = MakeButton(Panel2, "Button2", "Save", 6, 14, 75, 25);
+    Button6 = MakeButton(Panel2, "Button6", "Delete", 126, 14, 75, 25);
+    Button4 = MakeButton(Panel2, "Button4", "Create child:", 248, 14, 99, 25);
+    Edit1 = MakeEdit(Panel2, "Edit1", 352, 16, 73, 24);
+
+    // Page 1 "RA".
+    auto* raPage = Make<QWidget>(Notebook1, "RA");
+    Label2 = MakeLabel(raPage, "Label2", "RA:", 24, 16);
+    Edit9 = MakeShowEdit(raPage, "Edit9", 24, 32, 177, 24);
+    Label17 = MakeRightLabel(raPage, "Label17", "Filename", 141, 16, 60);
+    Label8 = MakeLabel(raPage, "Label8", "Created:", 216, 16);
+    Edit10 = MakeShowEdit(raPage, "Edit10", 216, 32, 89, 24);
+    Label12 = MakeLabel(raPage, "Label12", "Updated:", 312, 16);
+    Edit14 = MakeShowEdit(raPage, "Edit14", 312, 32, 89, 24);
+    Label9 = MakeLabel(raPage, "Label9", "Name:", 24, 80);
+    Edit11 = MakeEdit(raPage, "Edit11", 88, 80, 313, 24);
+    Label10 = MakeLabel(raPage, "Label10", "E-Mail:", 24, 115);
+    Edit12 = MakeEdit(raPage, "Edit12", 88, 112, 313, 24);
+    Label11 = MakeLabel(raPage, "Label11", "Phone:", 24, 152);
+    Edit13 = MakeEdit(raPage, "Edit13", 88, 144, 313, 24);
+    Button9 = MakeButton(raPage, "Button9", "Save", 22, 200, 75, 25);
+    Button8 = MakeButton(raPage, "Button8", "Delete", 128, 200, 75, 25);
+
+    // Page 2 "OIDIntro".
+    auto* oidIntro = Make<QWidget>(Notebook1, "OIDIntro");
+    Label13 = MakeHeading(oidIntro, "Label13", "Object Identifiers", 16, 16, 191, 28);
+    Button5 = MakeButton(oidIntro, "Button5", "Create child:", 17, 64, 105, 25);
+    Edit2 = MakeEdit(oidIntro, "Edit2", 128, 64, 73, 24);
+
+    // Page 3 "RAIntro".
+    auto* raIntro = Make<QWidget>(Notebook1, "RAIntro");
+    Label14 = MakeHeading(raIntro, "Label14", "Registration Authorities", 16, 16, 262, 28);
+    Button7 = MakeButton(raIntro, "Button7", "Create RA:", 16, 64, 89, 25);
+    Edit8 = MakeEdit(raIntro, "Edit8", 112, 64, 233, 24);
+    Edit8->setValidator(
+        new RaNameValidator([this] { Guarded(dialogs, [this] { Beep(); }); }, Edit8));
+
+    Notebook1->insertWidget(kPageOid, oidPage);
+    Notebook1->insertWidget(kPageRa, raPage);
+    Notebook1->insertWidget(kPageOidIntro, oidIntro);
+    Notebook1->insertWidget(kPageRaIntro, raIntro);
+
+    // Tab order: the tree, then each page's controls in the design's order. Hidden pages
+    // and fields without a tab stop are passed over by Qt.
+    QWidget* order[] = {Outline1View, Edit3,   CheckBox1, ComboBox1, ListBox1, Edit7,
+                        Button1,      Button3, Memo1,     Button2,   Button4,  Edit1,
+                        Button6,      Button8, Edit11,    Edit12,    Edit13,   Button9,
+                        Button5,      Edit2,   Edit8,     Button7};
+    for (std::size_t k = 1; k < std::size(order); ++k)
+        setTabOrder(order[k - 1], order[k]);
+    Outline1View->setFocus();
+}
+
+void TForm1::WireEvents() {
+    Outline1.OnClick = [this] { Outline1Click(); };
+    for (QPushButton* button :
+         {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9}) {
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { Guarded(dialogs, [&] { PerformClick(button); }); });
+    }
+    connect(CheckBox1, &QCheckBox::clicked, this,
+            [this] { Guarded(dialogs, [this] { CheckBox1Click(); }); });
+    for (QObject* watched :
+         std::initializer_list<QObject*>{Edit1, Edit2, Edit7, Edit8, ListBox1, Outline1View})
+        watched->installEventFilter(this);
+}
+
+void TForm1::FormCreate() {
+    Notebook1->setCurrentIndex(kPageOidIntro);
+}
+
+namespace {
+
+// Loads the tree with the view detached, so 100,000 items cost one reset, not 100,000.
+class BulkLoad {
+public:
+    explicit BulkLoad(TOutlineModel& model) : model_(model) { model_.BeginBulk(); }
+    ~BulkLoad() { model_.EndBulk(); }
+    BulkLoad(const BulkLoad&) = delete;
+    BulkLoad& operator=(const BulkLoad&) = delete;
+
+private:
+    TOutlineModel& model_;
+};
+
+} // namespace
+
+void TForm1::FormShow() {
+    RaChoiceClear(ComboBox1);
+    {
+        BulkLoad bulk(Outline1View->Model());
+        Outline1.ClearTree();
+        LoadOidBranch(Outline1);
+        LoadRaBranch(Outline1,
+                     [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); });
+    }
+    Outline1Click();
+}
+
+bool TForm1::FormCloseQuery() {
+    SaveCurrentRecord();
+    return true;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    if (const QScreen* s = screen()) {
+        QRect frame = geometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    Guarded(dialogs, [this] { FormShow(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    Guarded(dialogs, [&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::Outline1Click() {
+    Outline1Change(Outline1.SelectedIndex());
+}
+
+void TForm1::PerformClick(QPushButton* button) {
+    if (button == Button2)
+        Button2Click();
+    else if (button == Button9)
+        Button9Click();
+    else if (button == Button4 || button == Button5)
+        Button4Click();
+    else if (button == Button6)
+        Button6Click();
+    else if (button == Button8)
+        Button8Click();
+    else if (button == Button7)
+        Button7Click();
+    else if (button == Button1)
+        Button1Click();
+    else if (button == Button3)
+        Button3Click();
+}
+
+void TForm1::SetCheckBox1(bool checked) {
+    if (CheckBox1->isChecked() == checked) return;
+    {
+        const QSignalBlocker block(CheckBox1);
+        CheckBox1->setChecked(checked);
+    }
+    CheckBox1Click();
+}
+
+void TForm1::Edit8KeyPress(char& key) {
+    if (key == kEnter) {
+        PerformClick(Button7);
+        key = 0;
+        return;
+    }
+    if (key == kBackspace) return;
+    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+    if (key == '-' || (key >= 'A' && key <= 'Z')) return;
+    Beep();
+    key = 0;
+}
+
+void TForm1::Edit7KeyPress(char& key) {
+    if (key != kEnter) return;
+    PerformClick(Button1);
+    key = 0;
+}
+
+void TForm1::Edit2KeyPress(char& key) {
+    if (key != kEnter) return;
+    PerformClick(Button5);
+    key = 0;
+}
+
+void TForm1::Edit1KeyPress(char& key) {
+    if (key != kEnter) return;
+    PerformClick(Button4);
+    key = 0;
+}
+
+void TForm1::ListBox1KeyDown(int& key) {
+    if (key != Qt::Key_Delete) return;
+    PerformClick(Button3);
+    key = 0;
+}
+
+void TForm1::Outline1KeyDown(int& key) {
+    if (key != Qt::Key_Delete) return;
+    const std::string text =
+        Outline1.Count() > 0 ? Outline1.ItemAt(Outline1.SelectedIndex()).Text() : std::string();
+    if (text.compare(0, 4, "OID:") == 0)
+        PerformClick(Button6);
+    else if (text.compare(0, 3, "RA:") == 0)
+        PerformClick(Button8);
+    else
+        Beep();
+    key = 0;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == ListBox1 || watched == Outline1View) {
+        if (type == QEvent::ShortcutOverride) {
+            // Delete belongs to the key-down handler, never to a shortcut.
+            if (key->key() == Qt::Key_Delete) event->accept();
+            return false;
+        }
+        return FilterKeyDown(
+            watched == ListBox1 ? &TForm1::ListBox1KeyDown : &TForm1::Outline1KeyDown, key);
+    }
+    if (type != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    if (watched == Edit8) return FilterKeyPress(Edit8, &TForm1::Edit8KeyPress, key);
+    if (watched == Edit7) return FilterKeyPress(Edit7, &TForm1::Edit7KeyPress, key);
+    if (watched == Edit2) return FilterKeyPress(Edit2, &TForm1::Edit2KeyPress, key);
+    if (watched == Edit1) return FilterKeyPress(Edit1, &TForm1::Edit1KeyPress, key);
+    return QWidget::eventFilter(watched, event);
+}
+
+// A cleared character goes no further; a replaced one is typed instead of the original.
+// A handler that fails takes the character with it.
+bool TForm1::FilterKeyPress(QLineEdit* edit, void (TForm1::*handler)(char&), QKeyEvent* event) {
+    const int typed = TypedChar(event);
+    if (typed < 0) return false;
+    const char original = static_cast<char>(typed);
+    char key = original;
+    bool done = false;
+    Guarded(dialogs, [&] {
+        (this->*handler)(key);
+        done = true;
+    });
+    if (!done || key == 0) return true;
+    if (key == original) return false;
+    edit->insert(QString(QChar::fromLatin1(key)));
+    return true;
+}
+
+// A cleared key goes no further; a handler that fails takes the key with it.
+bool TForm1::FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event) {
+    int key = event->key();
+    bool done = false;
+    Guarded(dialogs, [&] {
+        (this->*handler)(key);
+        done = true;
+    });
+    return !done || key == 0;
+}
+
+} // namespace nodaria

@@ -1,0 +1,24 @@
+#include "ops/dialogs.h"
+
+#include "ops/form1.h"
+
+namespace nodaria {
+
+void TForm1::ShowError(const std::string& message) {
+    dialogs.ErrorBox(message);
+    throw EAbort();
+}
+
+void TForm1::ShowInfo(const std::string& message) {
+    dialogs.InfoBox(message);
+}
+
+bool TForm1::AskConfirmation() {
+    return dialogs.Confirm("Are you sure?") == Answer::Yes;
+}
+
+void TForm1::Beep() {
+    dialogs.Beep();
+}
+
+} // namespace nodaria

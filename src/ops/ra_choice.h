@@ -1,0 +1,30 @@
+#pragma once
+// The RA choice list of ComboBox1. The list holds the names of the RAs; a stored Ra that
+// matches none of them is shown as one extra entry set apart after the list, so showing a
+// record never changes what a save reads back from the box.
+
+#include <string>
+
+class QComboBox;
+
+namespace nodaria {
+
+// Empties the box: no entries, nothing selected.
+void RaChoiceClear(QComboBox* box);
+// Adds an RA at the end of the list (before a set-apart entry); the selection stays.
+void RaChoiceAppend(QComboBox* box, const std::string& name);
+// Removes the first list entry equal to name, letters compared without regard to case.
+// Removing the selected entry leaves nothing selected.
+void RaChoiceRemove(QComboBox* box, const std::string& name);
+// Selects the first list entry matching storedRa (letters a-z without regard to case, all
+// else exact). With no match a non-empty storedRa is shown as the set-apart entry; an empty
+// one selects nothing. A set-apart entry of an earlier call is removed first.
+void RaChoiceShow(QComboBox* box, const std::string& storedRa);
+// The shown name exactly as shown; empty when nothing is selected.
+std::string RaChoiceText(QComboBox* box);
+// True when the selected entry is the set-apart one.
+bool RaChoiceSetApartShown(QComboBox* box);
+// The number of RAs in the list, without the separator and the set-apart entry.
+int RaChoiceCount(QComboBox* box);
+
+} // namespace nodaria

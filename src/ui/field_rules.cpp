@@ -1,0 +1,10 @@
+#include "ui/field_rules.h"
+
+#include "ops/form1.h"
+
+namespace nodaria {
+
+// No limits yet.
+void ApplyFieldRules(TForm1&) {}
+
+} // namespace nodaria

@@ -1,0 +1,298 @@
+#include "ui/outline_view.h"
+
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <vector>
+
+#include "ops/latin1.h"
+
+namespace nodaria {
+
+TOutlineModel::TOutlineModel(TOutline& tree, TOutlineView& view)
+    : QAbstractItemModel(&view), tree_(tree), view_(view) {}
+
+TOutlineModel::~TOutlineModel() = default;
+
+QModelIndex TOutlineModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    const TreeItem* p = parent.isValid() ? ItemOf(parent) : tree_.Top();
+    if (static_cast<std::size_t>(row) >= p->Children().size()) return {};
+    return createIndex(row, 0, p->Children()[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex TOutlineModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return {};
+    return IndexOf(ItemOf(child)->Parent());
+}
+
+int TOutlineModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0) return 0;
+    const TreeItem* p = parent.isValid() ? ItemOf(parent) : tree_.Top();
+    return static_cast<int>(p->Children().size());
+}
+
+int TOutlineModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool TOutlineModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant TOutlineModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    return Q(ItemOf(index)->Text());
+}
+
+Qt::ItemFlags TOutlineModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QModelIndex TOutlineModel::IndexOf(const TreeItem* item) const {
+    if (item == nullptr || item == tree_.Top()) return {};
+    return createIndex(item->Row(), 0, const_cast<TreeItem*>(item));
+}
+
+TreeItem* TOutlineModel::ItemOf(const QModelIndex& index) const {
+    return static_cast<TreeItem*>(index.internalPointer());
+}
+
+void TOutlineModel::BeginBulk() {
+    bulk_ = true;
+    view_.BeginQuiet();
+    beginResetModel();
+}
+
+void TOutlineModel::EndBulk() {
+    bulk_ = false;
+    endResetModel();
+    view_.ApplyExpandedStates();
+    view_.SyncCurrent(false);
+    view_.EndQuiet();
+}
+
+void TOutlineModel::BeginInsert(TreeItem* parent, int row) {
+    if (bulk_) return;
+    insertParent_ = parent;
+    beginInsertRows(IndexOf(parent), row, row);
+}
+
+void TOutlineModel::EndInsert() {
+    if (bulk_) return;
+    endInsertRows();
+    // Children added to an expanded item are shown at once, also when it had none before.
+    TreeItem* parent = insertParent_;
+    insertParent_ = nullptr;
+    if (parent != nullptr && parent != tree_.Top() && parent->Expanded())
+        view_.SetExpandedQuiet(IndexOf(parent), true);
+}
+
+void TOutlineModel::BeginRemove(TreeItem* parent, int row) {
+    if (bulk_) return;
+    // Qt moves the current row off a removed one; the model decides the selection instead.
+    view_.BeginQuiet();
+    beginRemoveRows(IndexOf(parent), row, row);
+}
+
+void TOutlineModel::EndRemove() {
+    if (bulk_) return;
+    endRemoveRows();
+    view_.SyncCurrent(false);
+    view_.EndQuiet();
+}
+
+void TOutlineModel::BeginReset() {
+    if (bulk_) return;
+    view_.BeginQuiet();
+    beginResetModel();
+}
+
+void TOutlineModel::EndReset() {
+    if (bulk_) return;
+    endResetModel();
+    view_.ApplyExpandedStates();
+    view_.SyncCurrent(false);
+    view_.EndQuiet();
+}
+
+void TOutlineModel::TextChanged(TreeItem* item) {
+    if (bulk_) return;
+    const QModelIndex i = IndexOf(item);
+    if (i.isValid()) emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void TOutlineModel::ExpandedChanged(TreeItem* item, bool expanded) {
+    if (bulk_) return;
+    // The view keeps no state for an item without children; EndInsert catches up.
+    if (expanded && item->Children().empty()) return;
+    view_.SetExpandedQuiet(IndexOf(item), expanded);
+}
+
+void TOutlineModel::SelectionChanged(TreeItem*) {
+    if (bulk_) return;
+    // nullptr means the model fell back to its first row; SelectedIndex says which.
+    view_.SyncCurrent(true);
+}
+
+void TOutlineModel::Repaint() {
+    if (bulk_) return;
+    view_.viewport()->update();
+}
+
+TOutlineView::TOutlineView(TOutline& tree, Dialogs& dialogs, QWidget* parent)
+    : QTreeView(parent), tree_(tree), dialogs_(dialogs) {
+    model_ = new TOutlineModel(tree_, *this);
+    setModel(model_);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setAnimated(false);
+    setExpandsOnDoubleClick(true);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { OnCurrentChanged(current); });
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { OnExpanded(index, true); });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { OnExpanded(index, false); });
+    tree_.SetListener(model_);
+}
+
+TOutlineView::~TOutlineView() {
+    tree_.SetListener(nullptr);
+}
+
+void TOutlineView::SetExpandedQuiet(const QModelIndex& index, bool expanded) {
+    if (!index.isValid()) return;
+    BeginQuiet();
+    setExpanded(index, expanded);
+    EndQuiet();
+}
+
+void TOutlineView::SetCurrentQuiet(const QModelIndex& index, bool scroll) {
+    BeginQuiet();
+    if (index.isValid()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        if (scroll) scrollTo(index);
+    } else {
+        selectionModel()->clear();
+    }
+    EndQuiet();
+}
+
+void TOutlineView::SyncCurrent(bool scroll) {
+    const int selected = tree_.SelectedIndex();
+    SetCurrentQuiet(selected > 0 ? IndexOf(&tree_.ItemAt(selected)) : QModelIndex(), scroll);
+}
+
+void TOutlineView::ApplyExpandedStates() {
+    BeginQuiet();
+    // A collapsed item has no expanded items below it, so only expanded ones are walked.
+    std::vector<const TreeItem*> pending;
+    for (const auto& child : tree_.Top()->Children())
+        pending.push_back(child.get());
+    while (!pending.empty()) {
+        const TreeItem* item = pending.back();
+        pending.pop_back();
+        if (!item->Expanded() || item->Children().empty()) continue;
+        setExpanded(IndexOf(item), true);
+        for (const auto& child : item->Children())
+            pending.push_back(child.get());
+    }
+    EndQuiet();
+}
+
+void TOutlineView::OnCurrentChanged(const QModelIndex& current) {
+    if (Quiet() || model_->Bulk()) return;
+    if (pressing_) {
+        pressMoved_ = true; // reported as the click once the press is done
+        return;
+    }
+    if (!current.isValid()) return;
+    const int index = model_->ItemOf(current)->Index();
+    Guard([&] { tree_.UserMoveTo(index); });
+}
+
+void TOutlineView::OnExpanded(const QModelIndex& index, bool expanded) {
+    if (Quiet() || model_->Bulk() || !index.isValid()) return;
+    const int item = model_->ItemOf(index)->Index();
+    Guard([&] {
+        if (expanded)
+            tree_.UserExpand(item);
+        else
+            tree_.UserCollapse(item);
+    });
+}
+
+void TOutlineView::mousePressEvent(QMouseEvent* event) {
+    // Only the left button selects; the others do nothing in the tree.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const QPersistentModelIndex hit = indexAt(pos);
+    // Left of the item's rectangle lie the indentation and the expand mark.
+    const bool onItem = hit.isValid() && pos.x() >= visualRect(hit).left();
+    pressing_ = true;
+    pressMoved_ = false;
+    QTreeView::mousePressEvent(event);
+    pressing_ = false;
+    QModelIndex target;
+    if (onItem && hit.isValid())
+        target = hit;
+    else if (pressMoved_)
+        target = currentIndex();
+    if (!target.isValid()) return;
+    const int index = model_->ItemOf(target)->Index();
+    Guard([&] { tree_.UserClick(index); });
+}
+
+void TOutlineView::mouseMoveEvent(QMouseEvent* event) {
+    // No drag selection: a click selects one row, and only once.
+    if (event->buttons() & Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void TOutlineView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TOutlineView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Asterisk) {
+        // Expands the current item and everything below it, top down, through the model.
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
+            TreeItem* item = model_->ItemOf(current);
+            Guard([&] { ExpandSubtree(item); });
+        }
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TOutlineView::ExpandSubtree(TreeItem* item) {
+    std::vector<const TreeItem*> pending{item};
+    while (!pending.empty()) {
+        const TreeItem* each = pending.back();
+        pending.pop_back();
+        if (each->Children().empty()) continue;
+        tree_.UserExpand(each->Index());
+        for (auto it = each->Children().rbegin(); it != each->Children().rend(); ++it)
+            pending.push_back(it->get());
+    }
+}
+
+} // namespace nodaria

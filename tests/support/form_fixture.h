@@ -1,0 +1,204 @@
+#pragma once
+// Window tests: scripted dialogs, a throw-away registry directory that is the working
+// directory while a test runs, and helpers that drive the real TForm1 like a user.
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ops/dialogs.h"
+#include "ops/form1.h"
+#include "store/settings.h"
+#include "ui/outline_view.h"
+
+namespace nodaria::test {
+
+// One message box as the program showed it.
+struct Box {
+    enum Kind { Error, Info, Confirm, Failure };
+    Kind kind;
+    std::string text;
+    bool operator==(const Box& other) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Box& box) {
+    static const char* const kinds[] = {"Error", "Info", "Confirm", "Failure"};
+    return os << kinds[box.kind] << "(\"" << box.text << "\")";
+}
+
+// Records every box and beep; Confirm takes its answers from a scripted queue.
+class FakeDialogs : public Dialogs {
+public:
+    std::vector<Box> boxes;
+    std::deque<Answer> answers;
+    int beeps = 0;
+
+    void ErrorBox(const std::string& message) override { boxes.push_back({Box::Error, message}); }
+    void InfoBox(const std::string& message) override { boxes.push_back({Box::Info, message}); }
+    Answer Confirm(const std::string& message) override {
+        boxes.push_back({Box::Confirm, message});
+        if (answers.empty()) {
+            ADD_FAILURE() << "Confirm(\"" << message << "\") asked with no scripted answer";
+            return Answer::Cancel;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void FailureBox(const std::string& message) override {
+        boxes.push_back({Box::Failure, message});
+    }
+    void Beep() override { ++beeps; }
+
+    // The texts of the boxes of one kind, in order.
+    std::vector<std::string> Texts(Box::Kind kind) const {
+        std::vector<std::string> out;
+        for (const Box& box : boxes)
+            if (box.kind == kind) out.push_back(box.text);
+        return out;
+    }
+    void Reset() {
+        boxes.clear();
+        answers.clear();
+        beeps = 0;
+    }
+};
+
+// A fresh directory under the system's temporary directory, made the working directory,
+// with NODARIA.INI naming it as the data path (with its trailing "/").
+class TempRegistry {
+public:
+    TempRegistry() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nodaria-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        dir_ = pattern + "/";
+        oldCwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(pattern);
+        WriteRaw("NODARIA.INI", "[SETTINGS]\r\nDATAPATH=" + dir_ + "\r\n");
+        ResetDataDirAttempted();
+    }
+    ~TempRegistry() {
+        std::error_code ec;
+        std::filesystem::current_path(oldCwd_, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TempRegistry(const TempRegistry&) = delete;
+    TempRegistry& operator=(const TempRegistry&) = delete;
+
+    // The data path, ending in "/".
+    const std::string& Dir() const { return dir_; }
+    std::string Path(const std::string& name) const { return dir_ + name; }
+
+    // Writes a file of these lines, each followed by CR LF.
+    void Write(const std::string& name, std::initializer_list<std::string> lines) const {
+        Write(name, std::vector<std::string>(lines));
+    }
+    void Write(const std::string& name, const std::vector<std::string>& lines) const {
+        std::string bytes;
+        for (const std::string& line : lines)
+            bytes += line + "\r\n";
+        WriteRaw(name, bytes);
+    }
+    void WriteRaw(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+        out << bytes;
+        if (!out) throw std::runtime_error("cannot write " + Path(name));
+    }
+    // The file's bytes; empty when it is missing.
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+    std::filesystem::file_time_type MTime(const std::string& name) const {
+        return std::filesystem::last_write_time(Path(name));
+    }
+    // The names of the directory's files, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string dir_;
+    std::filesystem::path oldCwd_;
+};
+
+// Builds the window and shows it, so FormShow has run when this returns.
+inline std::unique_ptr<TForm1> ShowForm(Dialogs& dialogs) {
+    auto form = std::make_unique<TForm1>(dialogs);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+// The tree row of item `index` (1-based, as Outline1 counts).
+inline QModelIndex ModelIndexOf(TForm1& form, int index) {
+    return form.Outline1View->IndexOf(&form.Outline1.ItemAt(index));
+}
+
+// Clicks item `index` of the tree with the mouse, as a user would; the item must be shown.
+inline void ClickItem(TForm1& form, int index) {
+    ASSERT_TRUE(form.Outline1.IsShown(index)) << "item " << index << " is hidden";
+    const QModelIndex row = ModelIndexOf(form, index);
+    form.Outline1View->scrollTo(row);
+    const QRect rect = form.Outline1View->visualRect(row);
+    ASSERT_TRUE(rect.isValid()) << "item " << index << " has no row on screen";
+    QTest::mouseClick(form.Outline1View->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() + 4, rect.center().y()));
+}
+
+// The index of the first item with this text, 0 when there is none.
+inline int FindItem(const TForm1& form, const std::string& text) {
+    for (int i = 1; i <= form.Outline1.Count(); ++i)
+        if (form.Outline1.ItemAt(i).Text() == text) return i;
+    return 0;
+}
+
+// Gives a control the keyboard focus before keys are sent to it.
+inline void Focus(QWidget* widget) {
+    widget->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+// Base fixture: a fresh registry and dialogs per test; Start() opens the window. The window
+// goes first on teardown, then the dialogs, then the directory.
+class FormTest : public ::testing::Test {
+protected:
+    TempRegistry reg;
+    FakeDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    TForm1& Start() {
+        form = ShowForm(dialogs);
+        return *form;
+    }
+    void TearDown() override { form.reset(); }
+
+    // Selects item `index` with a mouse click.
+    void Click(int index) { ClickItem(*form, index); }
+    int Selected() const { return form->Outline1.SelectedIndex(); }
+    int Page() const { return form->Notebook1->currentIndex(); }
+};
+
+} // namespace nodaria::test
