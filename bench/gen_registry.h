@@ -1,0 +1,53 @@
+#pragma once
+// Large, deterministic registries for the benchmarks, written as real record files.
+
+#include <string>
+
+namespace nodaria::bench {
+
+struct RegistryInfo {
+    std::string dir;  // absolute, ends with '/'; holds NODARIA.INI and the record files
+    int oidCount = 0; // OID files besides the root
+    int raCount = 0;  // RA files besides the RA root
+    // The one arc with very many children (1.3.6.1.4.1); empty when the registry is too small.
+    std::string bigArcFileId;
+    std::string bigArcOid;
+    int bigArcChildren = 0;
+    // A leaf with ASN.1 identifiers, a description and an RA, some levels down.
+    std::string leafFileId;
+    std::string leafOid;
+    // An OID with a handful of children (not on the path to the big arc).
+    std::string innerFileId;
+    std::string innerOid;
+};
+
+// Writes a registry of oidCount OIDs below the root and raCount RAs into dir (created if
+// missing, must otherwise be empty), and NODARIA.INI naming dir as the data path.
+// Same arguments, same files.
+RegistryInfo GenerateRegistry(const std::string& dir, int oidCount, int raCount = 200);
+
+// Where cached registries live: $NODARIA_BENCH_DATA, else <build dir>/bench-data.
+std::string BenchDataRoot();
+
+// A registry under BenchDataRoot(), generated on first use and reused afterwards. It is
+// made anew when it is missing, from an older generator, or was left marked as changed.
+RegistryInfo CachedRegistry(int oidCount, int raCount = 200);
+
+// Marks a cached registry as changed while a benchmark works on it; the destructor clears the
+// mark. Benchmarks restore what they change before that; a run that dies in between leaves the
+// mark, and the next CachedRegistry() makes the registry anew.
+class ChangeMark {
+public:
+    explicit ChangeMark(const RegistryInfo& registry);
+    ~ChangeMark();
+    ChangeMark(const ChangeMark&) = delete;
+    ChangeMark& operator=(const ChangeMark&) = delete;
+
+private:
+    std::string path_;
+};
+
+// The full name of a record file in the registry: dir + 8-digit number + extension.
+std::string OidFileName(const RegistryInfo& registry, const std::string& fileId);
+
+} // namespace nodaria::bench
