@@ -32,7 +32,7 @@ build/fuzz/build.ninja:
 	CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODARIA_TESTS=OFF -DNODARIA_FUZZ=ON
 
 fuzz: deps build/fuzz/build.ninja
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target nodaria_fuzz_store
 	scripts/run-fuzz build/fuzz
 
 format:

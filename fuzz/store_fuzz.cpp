@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to the OID and RA record readers and to the settings reader.
+// The first byte picks the reader. Besides memory errors it checks that a record written
+// from what was read reads back to the same record (a second write gives the same bytes),
+// and that a key written into a settings file is read back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "store/ini_file.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+
+namespace {
+
+using namespace nodaria;
+
+template <class Rec, class Parse, class Format>
+void CheckRecord(std::string_view bytes, Parse parse, Format format) {
+    Rec first;
+    try {
+        parse(bytes, first);
+    } catch (const EConvertError&) {
+        return; // a malformed date in the input is a reported failure, not a fault
+    }
+    const std::string written = format(first);
+    Rec second;
+    parse(written, second);
+    if (format(second) != written) std::abort();
+}
+
+void CheckSettings(std::string_view bytes) {
+    IniDocument doc{std::string(bytes)};
+    (void)doc.SectionKeys("SETTINGS");
+    (void)doc.ReadString("SETTINGS", "DATAPATH", "default");
+    for (const char* value : {"", "data/"}) {
+        doc.WriteString("SETTINGS", "DATAPATH", value);
+        const IniDocument reread(doc.Bytes());
+        if (reread.ReadString("settings", "datapath", "absent") != value) std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0:
+        CheckRecord<OidDef>(
+            bytes, [](std::string_view b, OidDef& r) { ParseOidRecord(b, r); },
+            [](OidDef& r) { return FormatOidRecord(r); });
+        break;
+    case 1:
+        CheckRecord<RaDef>(
+            bytes, [](std::string_view b, RaDef& r) { ParseRaRecord(b, r); },
+            [](RaDef& r) { return FormatRaRecord(r); });
+        break;
+    default:
+        CheckSettings(bytes);
+        break;
+    }
+    return 0;
+}
