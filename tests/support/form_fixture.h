@@ -3,6 +3,13 @@
 // directory while a test runs, and helpers that drive the real TForm1 like a user.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -179,6 +186,16 @@ inline int FindItem(const TForm1& form, const std::string& text) {
 inline void Focus(QWidget* widget) {
     widget->setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
+}
+
+// Types text key by key; characters outside ASCII arrive as key events carrying the text.
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, static_cast<char>(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+    }
 }
 
 // Base fixture: a fresh registry and dialogs per test; Start() opens the window. The window
