@@ -67,10 +67,37 @@ void BM_PlainRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
 
+// The one OID with 20,000 children: its read sorts them, which every selection of it pays.
+void BM_ReadBigArc(benchmark::State& state) {
+    const RegistryInfo registry = CachedRegistry(100000);
+    const std::string name = OidFileName(registry, registry.bigArcFileId);
+    OidDef rec;
+    for (auto _ : state)
+        ReadOidFile(name, rec);
+    state.counters["children"] = static_cast<double>(rec.Children.size());
+}
+
+void BM_PlainReadBigArc(benchmark::State& state) {
+    const RegistryInfo registry = CachedRegistry(100000);
+    const std::string name = OidFileName(registry, registry.bigArcFileId);
+    std::vector<char> buffer(1 << 16);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ssize_t n;
+        while (fd >= 0 && (n = ::read(fd, buffer.data(), buffer.size())) > 0)
+            bytes += static_cast<std::size_t>(n);
+        if (fd >= 0) ::close(fd);
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+
 // Alternating order, so that neither side profits alone from a warmer cache.
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_ReadOidFile)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_PlainRead)->Name("BM_PlainRead/again")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_PlainReadBigArc)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_ReadBigArc)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
 } // namespace
 } // namespace nodaria::bench
@@ -87,5 +114,11 @@ int main(int argc, char** argv) {
                 "(%.2f us/file)\n",
                 kFiles, Ms(parsed), parsed / kFiles / 1e3, Ms(plain), plain / kFiles / 1e3);
     Check("ratio", parsed / plain, "x", 2.0);
+    const double big = results.Ns("BM_ReadBigArc");
+    const double bigPlain = results.Ns("BM_PlainReadBigArc");
+    if (big > 0 && bigPlain > 0)
+        std::printf("the OID with 20,000 children: ReadOidFile %.2f ms, plain read %.2f ms "
+                    "(%.1fx)\n",
+                    Ms(big), Ms(bigPlain), big / bigPlain);
     return 0;
 }

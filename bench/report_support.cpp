@@ -10,8 +10,9 @@ void Results::ReportRuns(const std::vector<Run>& runs) {
         if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
         const double perIteration = run.real_accumulated_time * 1e9 /
                                     static_cast<double>(run.iterations ? run.iterations : 1);
-        // By the name given at registration, without the run's options
-        const std::string& name = run.run_name.function_name;
+        // By the registered name and its arguments, without the run's options
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
         ns_[name] = perIteration;
         for (const auto& [key, counter] : run.counters)
             counters_[name][key] = counter.value;

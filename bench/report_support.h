@@ -12,7 +12,8 @@ class Results : public benchmark::ConsoleReporter {
 public:
     Results(); // colours only on a terminal
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Nanoseconds per iteration of the run with this name; 0 when it did not run.
+    // Nanoseconds per iteration of the run named as registered plus "/args" (BM_Startup/10000);
+    // 0 when it did not run.
     double Ns(const std::string& name) const;
     // A user counter of that run; 0 when absent.
     double Counter(const std::string& name, const std::string& counter) const;

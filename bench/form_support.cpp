@@ -1,0 +1,128 @@
+#include "form_support.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/settings.h"
+#include "text/text.h"
+#include "tree/outline.h"
+
+namespace nodaria::bench {
+
+void SilentDialogs::ErrorBox(const std::string& message) {
+    ++problems;
+    lastProblem = "error box: " + message;
+}
+
+void SilentDialogs::FailureBox(const std::string& message) {
+    ++problems;
+    lastProblem = "failure: " + message;
+}
+
+namespace {
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform's chatter would bury the figures.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR")) return;
+    if (g_defaultHandler) g_defaultHandler(type, context, message);
+}
+
+} // namespace
+
+void UseOffscreenPlatform() {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    g_defaultHandler = qInstallMessageHandler(QuietHandler);
+}
+
+void EnterRegistry(const RegistryInfo& registry) {
+    if (::chdir(registry.dir.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + registry.dir);
+}
+
+std::unique_ptr<TForm1> StartWindow(Dialogs& dialogs) {
+    auto form = std::make_unique<TForm1>(dialogs);
+    form->show();
+    const QPixmap firstPaint = form->grab();
+    if (firstPaint.isNull()) throw std::runtime_error("the window did not paint");
+    return form;
+}
+
+int FindOidItem(TForm1& form, const std::string& fileId) {
+    const std::int32_t data = StrToInt(fileId);
+    for (int i = 1; i <= form.Outline1.Count(); ++i) {
+        const TreeItem& item = form.Outline1.ItemAt(i);
+        if (item.Data == data && item.Text().rfind("OID:", 0) == 0) return i;
+    }
+    return 0;
+}
+
+void SelectItem(TForm1& form, int index) {
+    form.Outline1.SetSelectedIndex(index);
+    QCoreApplication::processEvents();
+}
+
+int ReadAllRecordsOnce() {
+    int files = 0;
+    OidDef root;
+    ReadOidFile(GetDataPath() + "00000000.OID", root);
+    ++files;
+    std::vector<std::string> pending(root.Children.rbegin(), root.Children.rend());
+    OidDef rec;
+    while (!pending.empty()) {
+        const std::string entry = std::move(pending.back());
+        pending.pop_back();
+        ReadOidFile(GetDataPath() + FileIdOf(entry) + ".OID", rec);
+        ++files;
+        for (auto it = rec.Children.rbegin(); it != rec.Children.rend(); ++it)
+            pending.push_back(*it);
+    }
+    RaDef raRoot;
+    ReadRaFile(GetDataPath() + "00000000.RA_", raRoot);
+    return files + 1;
+}
+
+int ReadEveryOidFile(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() == 12 && name.compare(8, 4, ".OID") == 0) names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    OidDef rec;
+    for (const auto& name : names)
+        ReadOidFile(dir + name, rec);
+    return static_cast<int>(names.size());
+}
+
+long PeakRssKb() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(status);
+    return kb;
+}
+
+double NowNs() {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+} // namespace nodaria::bench

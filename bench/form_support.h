@@ -1,0 +1,55 @@
+#pragma once
+// The real main window for benchmarks: silent dialogs, start-up in a registry directory,
+// finding items, and the start-up floor (every record file read once).
+
+#include <memory>
+#include <string>
+
+#include "gen_registry.h"
+#include "ops/dialogs.h"
+#include "ops/form1.h"
+
+namespace nodaria::bench {
+
+// Answers every question with Yes and shows nothing; failures are kept so that a benchmark
+// can tell a run that did not do its work.
+class SilentDialogs : public Dialogs {
+public:
+    void ErrorBox(const std::string& message) override;
+    void InfoBox(const std::string&) override {}
+    Answer Confirm(const std::string&) override { return Answer::Yes; }
+    void FailureBox(const std::string& message) override;
+    void Beep() override {}
+    int problems = 0;
+    std::string lastProblem;
+};
+
+// Sets QT_QPA_PLATFORM=offscreen unless a platform was chosen.
+void UseOffscreenPlatform();
+
+// Makes the registry directory the working directory (the settings file is ./NODARIA.INI).
+void EnterRegistry(const RegistryInfo& registry);
+
+// Constructs the window, shows it (FormShow loads the tree) and forces the first paint.
+std::unique_ptr<TForm1> StartWindow(Dialogs& dialogs);
+
+// Index of the first OID item whose Data is the record number; 0 when there is none.
+int FindOidItem(TForm1& form, const std::string& fileId);
+
+// Selects the item as a click would and lets the window finish its updates.
+void SelectItem(TForm1& form, int index);
+
+// What start-up cannot avoid: GetDataPath before each record file, and every OID file reached
+// from the root read once with ReadOidFile, plus the RA root file. Returns the files read.
+int ReadAllRecordsOnce();
+
+// Every OID file of the data directory read once, in directory order, after one listing.
+int ReadEveryOidFile(const std::string& dir);
+
+// Peak resident set of this program image (VmHWM, which exec starts afresh), in KiB.
+long PeakRssKb();
+
+// Nanoseconds of a steady clock, for manual timing.
+double NowNs();
+
+} // namespace nodaria::bench
