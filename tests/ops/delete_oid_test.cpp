@@ -1,0 +1,107 @@
+// Deleting OID subtrees through the real window: the confirmation, the files, the parent's
+// entry and the tree.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "support/form_fixture.h"
+#include "text/text.h"
+
+namespace nodaria::test {
+namespace {
+
+std::string Crlf(std::initializer_list<std::string> lines) {
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+class DeleteOidTest : public FormTest {
+protected:
+    // Selects the item, leaves an unsaved title on its page and presses Delete with Yes.
+    void DeleteWithPendingTitle(const std::string& caption) {
+        Click(FindItem(*form, caption));
+        ASSERT_EQ(Page(), kPageOid);
+        Focus(form->Edit3);
+        QTest::keyClicks(form->Edit3, "Unsaved");
+        dialogs.answers = {Answer::Yes};
+        QTest::mouseClick(form->Button6, Qt::LeftButton);
+    }
+};
+
+// 1.3.6.9 is listed by no parent; 1.4 is listed by 1.3.6 but does not lie below it.
+TEST_F(DeleteOidTest, DeletesTheSubtreeByStoredOidAndOnlyTheParentsEntry) {
+    reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000011.3"});
+    const std::string parentHead[] = {"VERS2022", "SELF000000011.3", "SUPR00000000"};
+    reg.Write("00000001.OID",
+              {parentHead[0], parentHead[1], parentHead[2], "CHLD000000021.3.6",
+               "CHLD000000051.3.60", "DESCInternet", "DRFT0", "CDAT2020-01-01", "UDAT2021-02-03"});
+    reg.Write("00000002.OID", {"VERS2022", "SELF000000021.3.6", "SUPR000000011.3",
+                               "CHLD000000031.3.6.1", "CHLD000000071.4", "DRFT0"});
+    reg.Write("00000003.OID", {"VERS2022", "SELF000000031.3.6.1", "SUPR000000021.3.6",
+                               "CHLD000000041.3.6.1.4", "DRFT0"});
+    reg.Write("00000004.OID", {"VERS2022", "SELF000000041.3.6.1.4", "SUPR000000031.3.6.1"});
+    reg.Write("00000005.OID", {"VERS2022", "SELF000000051.3.60", "SUPR000000011.3"});
+    reg.Write("00000006.OID", {"VERS2022", "SELF000000061.3.6.9", "SUPR000000021.3.6"});
+    reg.Write("00000007.OID", {"VERS2022", "SELF000000071.4", "SUPR00000000"});
+    TForm1& f = Start();
+    ASSERT_NE(FindItem(f, "OID:1.3.6.1.4"), 0);
+
+    DeleteWithPendingTitle("OID:1.3.6");
+
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Confirm, "Are you sure?"}}));
+    EXPECT_EQ(reg.Files(), (std::vector<std::string>{"00000000.OID", "00000001.OID", "00000005.OID",
+                                                     "00000007.OID", "NODARIA.INI"}));
+    EXPECT_EQ(reg.Read("00000001.OID"),
+              Crlf({parentHead[0], parentHead[1], parentHead[2], "CHLD000000051.3.60",
+                    "DESCInternet", "DRFT0", "CDAT2020-01-01", "UDAT2021-02-03"}));
+    for (const char* gone : {"OID:1.3.6", "OID:1.3.6.1", "OID:1.3.6.1.4", "OID:1.4"})
+        EXPECT_EQ(FindItem(f, gone), 0) << gone;
+    EXPECT_NE(FindItem(f, "OID:1.3.60"), 0);
+    EXPECT_EQ(Selected(), FindItem(f, "OID:1.3"));
+    EXPECT_EQ(Page(), kPageOid);
+    EXPECT_EQ(f.Edit4->text(), "OID:1.3");
+    EXPECT_EQ(f.Button6Tag, 0);
+}
+
+// The root lists 2 twice: one entry goes, and the OIDIntro page is shown.
+TEST_F(DeleteOidTest, TopLevelOidListedTwiceLosesOneRootEntry) {
+    reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012",
+                               "CHLD000000012", "CHLD000000023", "DRFT0"});
+    reg.Write("00000001.OID", {"VERS2022", "SELF000000012", "SUPR00000000"});
+    reg.Write("00000002.OID", {"VERS2022", "SELF000000023", "SUPR00000000"});
+    TForm1& f = Start();
+
+    DeleteWithPendingTitle("OID:2");
+
+    EXPECT_EQ(reg.Read("00000000.OID"), Crlf({"VERS2022", "SELF00000000", "SUPR00000000",
+                                              "CHLD000000012", "CHLD000000023", "DRFT0"}));
+    EXPECT_FALSE(reg.Exists("00000001.OID"));
+    EXPECT_TRUE(reg.Exists("00000002.OID"));
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_EQ(Page(), kPageOidIntro);
+    EXPECT_EQ(f.Button6Tag, 0);
+}
+
+// The parent's file cannot be written: the failure is reported, the guard is down again and
+// the tree still shows the item; the files deleted before it stay deleted.
+TEST_F(DeleteOidTest, FailureWritingTheParentLeavesTheTreeAndClearsTheGuard) {
+    reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000011"});
+    reg.Write("00000001.OID", {"VERS2022", "SELF000000011", "SUPR00000000", "CHLD000000021.5"});
+    reg.Write("00000002.OID", {"VERS2022", "SELF000000021.5", "SUPR000000011"});
+    TForm1& f = Start();
+    std::filesystem::remove(reg.Path("00000001.OID"));
+    std::filesystem::create_directory(reg.Path("00000001.OID"));
+
+    DeleteWithPendingTitle("OID:1.5");
+
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].kind, Box::Failure);
+    EXPECT_EQ(f.Button6Tag, 0);
+    EXPECT_EQ(Selected(), FindItem(f, "OID:1.5"));
+    EXPECT_FALSE(reg.Exists("00000002.OID"));
+}
+
+} // namespace
+} // namespace nodaria::test
