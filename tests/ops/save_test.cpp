@@ -1,0 +1,434 @@
+// Saving the OID and RA pages through the real window: what counts as a change, what a save
+// writes, and the auto-save when the selection moves or the window closes.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <tuple>
+
+#include "store/file_ops.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "support/form_fixture.h"
+#include "text/text.h"
+
+namespace nodaria::test {
+namespace {
+
+const std::vector<std::string> kOidLines = {
+    "VERS2022",       "SELF000000012.999", "SUPR00000000",     "ASN1alpha", "ASN1beta",
+    "DESCTitle",      "DESCfirst line",    "DESCsecond line",  "RA__ACME",  "DRFT0",
+    "CDAT2020-01-01", "UDAT2020-02-02",    "XTRAkept as it is"};
+const std::vector<std::string> kRaLines = {"VERS2024",          "SELF00000001ACME",  "SUPR00000000",
+                                           "NAMERegistry Desk", "MAILdesk@acme.org", "PHON+00 1234",
+                                           "CDAT2020-01-01",    "UDAT2020-02-02"};
+
+OidDef ReadOid(const TempRegistry& reg, const std::string& name) {
+    OidDef rec;
+    ReadOidFile(reg.Path(name), rec);
+    return rec;
+}
+
+RaDef ReadRa(const TempRegistry& reg, const std::string& name) {
+    RaDef rec;
+    ReadRaFile(reg.Path(name), rec);
+    return rec;
+}
+
+auto Fields(const OidDef& r) {
+    return std::tie(r.FileId, r.Oid, r.Asn1Ids, r.UnilLines, r.Description, r.Children,
+                    r.ParentFileId, r.ParentOid, r.Ra, r.Draft, r.Created, r.Updated, r.ExtraLines);
+}
+
+auto Fields(const RaDef& r) {
+    return std::tie(r.FileId, r.RaName, r.ParentFileId, r.ParentName, r.Children, r.ContactName,
+                    r.ContactEmail, r.ContactPhone, r.Created, r.Updated, r.ExtraLines);
+}
+
+// An old modification time, so that any write shows.
+void MakeOld(const TempRegistry& reg, const std::string& name) {
+    std::filesystem::last_write_time(reg.Path(name), std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::hours(24 * 400));
+}
+
+class SaveTest : public FormTest {
+protected:
+    void SetUp() override {
+        reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012.999",
+                                   "CHLD000000022.998"});
+        reg.Write("00000001.OID", kOidLines);
+        reg.Write("00000002.OID", {"VERS2022", "SELF000000022.998", "SUPR00000000", "DRFT0"});
+        reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME",
+                                   "CHLD00000002BETA"});
+        reg.Write("00000001.RA_", kRaLines);
+        for (const std::string& name : reg.Files())
+            MakeOld(reg, name);
+    }
+
+    TForm1& ShowOid() {
+        TForm1& f = Start();
+        Click(FindItem(f, "OID:2.999 alpha"));
+        EXPECT_EQ(f.Label16->text(), "00000001.OID");
+        return f;
+    }
+    TForm1& ShowRa() {
+        TForm1& f = Start();
+        Click(FindItem(f, "RA:ACME"));
+        EXPECT_EQ(f.Label17->text(), "00000001.RA_");
+        return f;
+    }
+    // The file holds these lines and was not replaced since `mtime`.
+    bool Unchanged(const std::string& name, const std::vector<std::string>& lines,
+                   std::filesystem::file_time_type mtime) const {
+        std::string bytes;
+        for (const std::string& line : lines)
+            bytes += line + "\r\n";
+        return reg.Read(name) == bytes && reg.MTime(name) == mtime;
+    }
+};
+
+// Puts the text cursor at the end of the memo and types there.
+void TypeAtMemoEnd(TForm1& f, const QString& text) {
+    Focus(f.Memo1);
+    f.Memo1->moveCursor(QTextCursor::End);
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(f.Memo1, Qt::Key_Return);
+        else
+            QTest::keyClicks(f.Memo1, QString(c));
+    }
+}
+
+void TypeIdentifier(TForm1& f, const QString& id) {
+    Focus(f.Edit7);
+    QTest::keyClicks(f.Edit7, id);
+    QTest::keyClick(f.Edit7, Qt::Key_Return);
+}
+
+void DeleteIdentifier(TForm1& f, const QString& id) {
+    const auto found = f.ListBox1->findItems(id, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    f.ListBox1->setCurrentItem(found.front());
+    Focus(f.ListBox1);
+    QTest::keyClick(f.ListBox1, Qt::Key_Delete);
+}
+
+struct OidCase {
+    const char* name;
+    std::function<void(TForm1&)> edit;
+    // How the stored record changes; empty when the save must write nothing.
+    std::function<void(OidDef&)> expect;
+};
+
+std::ostream& operator<<(std::ostream& os, const OidCase& c) {
+    return os << c.name;
+}
+
+class OidSaveTest : public SaveTest, public ::testing::WithParamInterface<OidCase> {};
+
+TEST_P(OidSaveTest, WritesExactlyTheChangedFieldsWithTodaysDate) {
+    const OidCase& c = GetParam();
+    TForm1& f = ShowOid();
+    const OidDef before = ReadOid(reg, "00000001.OID");
+    const auto mtime = reg.MTime("00000001.OID");
+
+    c.edit(f);
+    f.Button2->click();
+
+    EXPECT_TRUE(dialogs.boxes.empty());
+    if (!c.expect) {
+        EXPECT_TRUE(Unchanged("00000001.OID", kOidLines, mtime));
+        return;
+    }
+    OidDef expected = before;
+    c.expect(expected);
+    expected.Updated = Today();
+    EXPECT_EQ(Fields(ReadOid(reg, "00000001.OID")), Fields(expected));
+    // The page is left as it was: the new update date shows on the next display.
+    EXPECT_EQ(f.Edit6->text(), "2020-02-02");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, OidSaveTest,
+    ::testing::Values(
+        OidCase{"NothingTouched", [](TForm1&) {}, nullptr},
+        OidCase{"RaChosen",
+                [](TForm1& f) { f.ComboBox1->setCurrentIndex(f.ComboBox1->findText("BETA")); },
+                [](OidDef& r) { r.Ra = "BETA"; }},
+        OidCase{"RaCleared", [](TForm1& f) { f.ComboBox1->setCurrentIndex(-1); },
+                [](OidDef& r) { r.Ra.clear(); }},
+        OidCase{"DraftChecked", [](TForm1& f) { f.CheckBox1->click(); },
+                [](OidDef& r) { r.Draft = true; }},
+        OidCase{"DraftCheckedAndUncheckedAgain",
+                [](TForm1& f) {
+                    f.CheckBox1->click();
+                    f.CheckBox1->click();
+                },
+                nullptr},
+        OidCase{"TitleTyped",
+                [](TForm1& f) {
+                    Focus(f.Edit3);
+                    f.Edit3->end(false);
+                    QTest::keyClicks(f.Edit3, " and more");
+                },
+                [](OidDef& r) { r.Description = "Title and more\r\nfirst line\r\nsecond line"; }},
+        OidCase{"MemoLineAdded", [](TForm1& f) { TypeAtMemoEnd(f, "\nthird line"); },
+                [](OidDef& r) { r.Description += "\r\nthird line"; }},
+        OidCase{"MemoLineJoined",
+                [](TForm1& f) {
+                    Focus(f.Memo1);
+                    f.Memo1->moveCursor(QTextCursor::Start);
+                    f.Memo1->moveCursor(QTextCursor::EndOfBlock);
+                    QTest::keyClick(f.Memo1, Qt::Key_Delete);
+                },
+                [](OidDef& r) { r.Description = "Title\r\nfirst linesecond line"; }},
+        OidCase{"BlanksAndEmptyLinesAfterTheMemo", [](TForm1& f) { TypeAtMemoEnd(f, "  \n\n \n"); },
+                nullptr},
+        OidCase{"BlanksBeforeTheTitle",
+                [](TForm1& f) {
+                    Focus(f.Edit3);
+                    f.Edit3->home(false);
+                    QTest::keyClicks(f.Edit3, "   ");
+                },
+                nullptr},
+        OidCase{"IdentifierAdded", [](TForm1& f) { TypeIdentifier(f, "gamma"); },
+                [](OidDef& r) {
+                    r.Asn1Ids = {"alpha", "beta", "gamma"};
+                }},
+        OidCase{"IdentifierRemoved", [](TForm1& f) { DeleteIdentifier(f, "beta"); },
+                [](OidDef& r) { r.Asn1Ids = {"alpha"}; }},
+        OidCase{"IdentifierRemovedAndAddedAgainMovesToTheEnd",
+                [](TForm1& f) {
+                    DeleteIdentifier(f, "alpha");
+                    TypeIdentifier(f, "alpha");
+                },
+                [](OidDef& r) {
+                    r.Asn1Ids = {"beta", "alpha"};
+                }},
+        OidCase{"EverythingAtOnce",
+                [](TForm1& f) {
+                    f.ComboBox1->setCurrentIndex(f.ComboBox1->findText("BETA"));
+                    f.CheckBox1->click();
+                    f.Edit3->setText("New");
+                    f.Memo1->setPlainText("");
+                    TypeIdentifier(f, "gamma");
+                },
+                [](OidDef& r) {
+                    r.Ra = "BETA";
+                    r.Draft = true;
+                    r.Description = "New";
+                    r.Asn1Ids.push_back("gamma");
+                }}));
+
+struct RaCase {
+    const char* name;
+    std::function<void(TForm1&)> edit;
+    std::function<void(RaDef&)> expect; // empty: nothing written
+};
+
+std::ostream& operator<<(std::ostream& os, const RaCase& c) {
+    return os << c.name;
+}
+
+class RaSaveTest : public SaveTest, public ::testing::WithParamInterface<RaCase> {};
+
+void TypeAtEnd(QLineEdit* edit, const QString& text) {
+    Focus(edit);
+    edit->end(false);
+    QTest::keyClicks(edit, text);
+}
+
+TEST_P(RaSaveTest, WritesExactlyTheChangedFieldsWithTodaysDate) {
+    const RaCase& c = GetParam();
+    TForm1& f = ShowRa();
+    const RaDef before = ReadRa(reg, "00000001.RA_");
+    const auto mtime = reg.MTime("00000001.RA_");
+
+    c.edit(f);
+    f.Button9->click();
+
+    EXPECT_TRUE(dialogs.boxes.empty());
+    if (!c.expect) {
+        EXPECT_TRUE(Unchanged("00000001.RA_", kRaLines, mtime));
+        return;
+    }
+    RaDef expected = before;
+    c.expect(expected);
+    expected.Updated = Today();
+    EXPECT_EQ(Fields(ReadRa(reg, "00000001.RA_")), Fields(expected));
+    EXPECT_EQ(f.Edit14->text(), "2020-02-02");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RaSaveTest,
+    ::testing::Values(RaCase{"NothingTouched", [](TForm1&) {}, nullptr},
+                      RaCase{"NameTyped", [](TForm1& f) { TypeAtEnd(f.Edit11, " 2"); },
+                             [](RaDef& r) { r.ContactName = "Registry Desk 2"; }},
+                      RaCase{"MailReplaced",
+                             [](TForm1& f) {
+                                 Focus(f.Edit12);
+                                 f.Edit12->selectAll();
+                                 QTest::keyClicks(f.Edit12, "info@acme.org");
+                             },
+                             [](RaDef& r) { r.ContactEmail = "info@acme.org"; }},
+                      RaCase{"PhoneEmptied",
+                             [](TForm1& f) {
+                                 Focus(f.Edit13);
+                                 f.Edit13->selectAll();
+                                 QTest::keyClick(f.Edit13, Qt::Key_Backspace);
+                             },
+                             [](RaDef& r) { r.ContactPhone.clear(); }},
+                      RaCase{"BlankTypedAfterThePhone", [](TForm1& f) { TypeAtEnd(f.Edit13, " "); },
+                             [](RaDef& r) { r.ContactPhone = "+00 1234 "; }},
+                      RaCase{"NameTypedAndTakenBackAgain",
+                             [](TForm1& f) {
+                                 TypeAtEnd(f.Edit11, "x");
+                                 QTest::keyClick(f.Edit11, Qt::Key_Backspace);
+                             },
+                             nullptr}));
+
+TEST_F(SaveTest, SaveTwiceAfterOneChangeWritesOnce) {
+    TForm1& f = ShowOid();
+    f.CheckBox1->click();
+    f.Button2->click();
+    ASSERT_TRUE(ReadOid(reg, "00000001.OID").Draft);
+    MakeOld(reg, "00000001.OID");
+    const std::string bytes = reg.Read("00000001.OID");
+    const auto mtime = reg.MTime("00000001.OID");
+
+    f.Button2->click();
+
+    EXPECT_EQ(reg.Read("00000001.OID"), bytes);
+    EXPECT_EQ(reg.MTime("00000001.OID"), mtime);
+}
+
+TEST_F(SaveTest, SaveKeepsWhatOthersWroteToTheFileSinceItWasShown) {
+    TForm1& f = ShowOid();
+    std::vector<std::string> lines = kOidLines;
+    lines.insert(lines.begin() + 3, "CHLD000000092.999.1");
+    reg.Write("00000001.OID", lines);
+
+    f.Edit3->setText("Retitled");
+    f.Button2->click();
+
+    const OidDef rec = ReadOid(reg, "00000001.OID");
+    EXPECT_EQ(rec.Children, StringList{"000000092.999.1"});
+    EXPECT_EQ(rec.Description, "Retitled\r\nfirst line\r\nsecond line");
+    EXPECT_EQ(rec.ExtraLines, StringList{"XTRAkept as it is"});
+}
+
+// Beyond the first 255 characters of the joined identifiers a new one must still count.
+TEST_F(SaveTest, IdentifierAddedBehindLongIdentifiersIsSaved) {
+    std::vector<std::string> lines = {"VERS2022", "SELF000000012.999", "SUPR00000000"};
+    StringList ids;
+    for (char c = 'a'; c < 'f'; ++c) {
+        ids.push_back(std::string(60, c));
+        lines.push_back("ASN1" + ids.back());
+    }
+    reg.Write("00000001.OID", lines);
+    TForm1& f = Start();
+    Click(FindItem(f, "OID:2.999 " + ids.front()));
+
+    TypeIdentifier(f, "late");
+    f.Button2->click();
+
+    ids.push_back("late");
+    EXPECT_EQ(ReadOid(reg, "00000001.OID").Asn1Ids, ids);
+}
+
+TEST_F(SaveTest, UnreadableDateEndsTheSaveBeforeAnythingIsWritten) {
+    TForm1& f = ShowOid();
+    std::vector<std::string> lines = kOidLines;
+    lines[11] = "UDAT2020-13-01";
+    reg.Write("00000001.OID", lines);
+    f.Edit3->setText("Retitled");
+
+    f.Button2->click();
+
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Failure, "Invalid argument to date encode"}}));
+    EXPECT_TRUE(Unchanged("00000001.OID", lines, reg.MTime("00000001.OID")));
+    EXPECT_EQ(f.Edit3->text(), "Retitled");
+}
+
+TEST_F(SaveTest, SelectingAnotherItemSavesTheOidPageShown) {
+    TForm1& f = ShowOid();
+    f.Edit3->setText("Saved by leaving");
+    f.CheckBox1->click();
+
+    Click(FindItem(f, "OID:2.998"));
+
+    const OidDef rec = ReadOid(reg, "00000001.OID");
+    EXPECT_EQ(rec.Description, "Saved by leaving\r\nfirst line\r\nsecond line");
+    EXPECT_TRUE(rec.Draft);
+    EXPECT_EQ(rec.Updated, Today());
+    EXPECT_EQ(f.Label16->text(), "00000002.OID");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(SaveTest, SelectingAnotherItemSavesTheRaPageShown) {
+    TForm1& f = ShowRa();
+    f.Edit12->setText("new@acme.org");
+
+    Click(FindItem(f, "Registration Authorities"));
+
+    EXPECT_EQ(ReadRa(reg, "00000001.RA_").ContactEmail, "new@acme.org");
+    EXPECT_EQ(Page(), kPageRaIntro);
+}
+
+TEST_F(SaveTest, ClosingTheWindowSavesThePageShown) {
+    TForm1& f = ShowRa();
+    f.Edit11->setText("Closing Desk");
+
+    EXPECT_TRUE(f.close());
+
+    EXPECT_EQ(ReadRa(reg, "00000001.RA_").ContactName, "Closing Desk");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(SaveTest, FailedSaveOnCloseKeepsTheWindowOpenWithTheEdits) {
+    TForm1& f = ShowOid();
+    f.Edit3->setText("Pending title");
+    {
+        FailingFileOps denied(FileCall::Rename, EACCES);
+        const ScopedFileOps use(denied);
+        EXPECT_FALSE(f.close());
+    }
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Failure, "File access denied"}}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Page(), kPageOid);
+    EXPECT_EQ(f.Edit3->text(), "Pending title");
+    EXPECT_EQ(ReadOid(reg, "00000001.OID").Description, "Title\r\nfirst line\r\nsecond line");
+    EXPECT_EQ(reg.Files(),
+              (std::vector<std::string>{"00000000.OID", "00000000.RA_", "00000001.OID",
+                                        "00000001.RA_", "00000002.OID", "NODARIA.INI"}));
+
+    // Once the file can be written the same edits go out with the close.
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(ReadOid(reg, "00000001.OID").Description,
+              "Pending title\r\nfirst line\r\nsecond line");
+}
+
+TEST_F(SaveTest, FailedAutoSaveKeepsThePageOfThePreviousRecord) {
+    TForm1& f = ShowRa();
+    f.Edit13->setText("+00 999");
+    const int other = FindItem(f, "RA:BETA");
+    {
+        FailingFileOps denied(FileCall::Rename, EACCES);
+        const ScopedFileOps use(denied);
+        Click(other);
+    }
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Failure, "File access denied"}}));
+    EXPECT_EQ(Selected(), other);
+    EXPECT_EQ(f.Label17->text(), "00000001.RA_");
+    EXPECT_EQ(f.Edit13->text(), "+00 999");
+    EXPECT_EQ(ReadRa(reg, "00000001.RA_").ContactPhone, "+00 1234");
+}
+
+} // namespace
+} // namespace nodaria::test
