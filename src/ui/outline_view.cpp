@@ -236,6 +236,11 @@ void TOutlineView::mousePressEvent(QMouseEvent* event) {
     }
     const QPoint pos = event->position().toPoint();
     const QPersistentModelIndex hit = indexAt(pos);
+    // Below the last row: Qt would clear the selection, which the model keeps.
+    if (!hit.isValid()) {
+        event->accept();
+        return;
+    }
     // Left of the item's rectangle lie the indentation and the expand mark.
     const bool onItem = hit.isValid() && pos.x() >= visualRect(hit).left();
     pressing_ = true;

@@ -31,5 +31,55 @@ TEST_F(StartupTest, ClientAreaIsTheDesignSize) {
     EXPECT_EQ(f.Outline1View->geometry(), QRect(440, 0, 330, 470));
 }
 
+TEST_F(StartupTest, OidLoadFailureIsReportedAndTheWindowOpensWithWhatWasLoaded) {
+    reg.Write("00000000.OID",
+              {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012.1", "CHLD000000022.2"});
+    reg.Write("00000001.OID", {"VERS2022", "SELF000000012.1", "SUPR00000000"});
+    reg.Write("00000002.OID", {"VERS2022", "SELF0000000X2.2", "SUPR00000000"});
+    reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME"});
+    TForm1& f = Start();
+    const std::vector<Box> expected{{Box::Failure, "'0000000X' is not a valid integer value"}};
+    EXPECT_EQ(dialogs.boxes, expected);
+    EXPECT_TRUE(f.isVisible());
+    // 2.2's item was made before its number failed; the RA branch never came.
+    ASSERT_EQ(f.Outline1.Count(), 3);
+    EXPECT_EQ(f.Outline1.ItemAt(3).Text(), "OID:2.2");
+    EXPECT_EQ(f.ComboBox1->count(), 0);
+    EXPECT_EQ(f.Notebook1->currentIndex(), kPageOidIntro);
+    // The window works on: a click shows the item.
+    ClickItem(f, 2);
+    EXPECT_EQ(f.Notebook1->currentIndex(), kPageOid);
+    EXPECT_EQ(f.Label16->text(), "00000001.OID");
+}
+
+TEST_F(StartupTest, RaLoadFailureKeepsTheNamesLoadedBeforeIt) {
+    reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000002ZED",
+                               "CHLD0000000XBAD", "CHLD00000001ABC"});
+    TForm1& f = Start();
+    EXPECT_EQ(dialogs.Texts(Box::Failure),
+              std::vector<std::string>{"'0000000X' is not a valid integer value"});
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(f.ComboBox1->count(), 1);
+    EXPECT_EQ(f.ComboBox1->itemText(0), "ABC");
+    ASSERT_EQ(f.Outline1.Count(), 3);
+    EXPECT_EQ(f.Outline1.ItemAt(3).Text(), "RA:ABC");
+    EXPECT_FALSE(f.Outline1.ItemAt(2).Expanded());
+    EXPECT_EQ(f.Notebook1->currentIndex(), kPageOidIntro);
+}
+
+TEST_F(StartupTest, ShowingTheWindowAgainDoesNotReload) {
+    TForm1& f = Start();
+    reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ABC"});
+    f.hide();
+    f.show();
+    EXPECT_EQ(f.Outline1.Count(), 2);
+}
+
+TEST_F(StartupTest, ClosingOnAnIntroPageWritesNothing) {
+    TForm1& f = Start();
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(reg.Files(), std::vector<std::string>{"NODARIA.INI"});
+}
+
 } // namespace
 } // namespace nodaria::test
