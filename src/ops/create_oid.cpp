@@ -1,5 +1,4 @@
 // Creating a child OID below the shown OID (Button4) or below the root (Button5).
-#include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <memory>
