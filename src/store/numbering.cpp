@@ -1,6 +1,8 @@
 #include "store/numbering.h"
 
-#include <filesystem>
+#include <dirent.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,16 +24,19 @@ void ForEachRecordEntry(const std::string& path, const std::string& extension, F
     const std::string prefix = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t length = prefix.size() + 9 + extension.size();
 
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    // readdir rather than std::filesystem: a registry directory holds 100,000 entries and
+    // this scan runs on every creation, so no per-entry allocation.
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    if (!d) return;
+    std::string fileName;
+    while (const dirent* e = ::readdir(d.get())) {
+        const std::string_view name(e->d_name);
         if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
             name[prefix.size() + 8] != '.' ||
-            name.compare(prefix.size() + 9, std::string::npos, extension) != 0)
+            name.compare(prefix.size() + 9, std::string_view::npos, extension) != 0)
             continue;
-        const std::string fileName = name.substr(prefix.size());
-        fn(fileName, fileName.substr(0, 8));
+        fileName.assign(name.substr(prefix.size()));
+        fn(fileName, std::string_view(fileName).substr(0, 8));
     }
 }
 
@@ -39,8 +44,9 @@ void ForEachRecordEntry(const std::string& path, const std::string& extension, F
 
 std::string NextFileNumber(const std::string& path, const std::string& extension) {
     std::int32_t largest = -1;
-    ForEachRecordEntry(path, extension, [&](const std::string&, const std::string& digits) {
-        if (IsAllDigits(digits)) largest = std::max(largest, StrToInt(digits));
+    ForEachRecordEntry(path, extension, [&](const std::string&, std::string_view digits) {
+        const std::string d(digits);
+        if (IsAllDigits(d)) largest = std::max(largest, StrToInt(d));
     });
     if (largest >= kLargestNumber) throw EStoreError("No free record number");
     return PadNumber(largest + 1, 8);
@@ -48,7 +54,7 @@ std::string NextFileNumber(const std::string& path, const std::string& extension
 
 StringList FindRecordFiles(const std::string& path, const std::string& extension) {
     StringList names;
-    ForEachRecordEntry(path, extension, [&](const std::string& fileName, const std::string&) {
+    ForEachRecordEntry(path, extension, [&](const std::string& fileName, std::string_view) {
         names.push_back(fileName);
     });
     return names;
