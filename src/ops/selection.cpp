@@ -40,6 +40,12 @@ private:
     std::unique_ptr<Def>& ref_;
 };
 
+// Long texts show from their start, as they read.
+void SetField(QLineEdit* edit, const std::string& text) {
+    edit->setText(Q(text));
+    edit->setCursorPosition(0);
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
@@ -70,7 +76,7 @@ void TForm1::Outline1Change(int) {
         ReadOidFile(GetDataPath() + name, *rec);
         Label16->setText(Q(name));
         const std::string text = caption();
-        Edit4->setText(Q(text.substr(0, text.find(' '))));
+        SetField(Edit4, text.substr(0, text.find(' ')));
         ListBox1->clear();
         for (const std::string& id : rec->Asn1Ids)
             ListBox1->addItem(Q(id));
@@ -78,11 +84,11 @@ void TForm1::Outline1Change(int) {
         // The title is the first stored line; the memo holds the lines after it.
         StringList lines;
         if (!rec->Description.empty()) SplitText(rec->Description, lines, kLineBreak);
-        Edit3->setText(lines.empty() ? QString() : Q(lines.front()));
+        SetField(Edit3, lines.empty() ? std::string() : lines.front());
         SetMemo1Lines(lines.empty() ? StringList() : StringList(lines.begin() + 1, lines.end()));
         RaChoiceShow(ComboBox1, rec->Ra);
-        Edit5->setText(Q(FormatIsoDate(rec->Created)));
-        Edit6->setText(Q(FormatIsoDate(rec->Updated)));
+        SetField(Edit5, FormatIsoDate(rec->Created));
+        SetField(Edit6, FormatIsoDate(rec->Updated));
         FreeOidDef(rec);
         Edit7->clear();
         Edit1->clear();
@@ -95,12 +101,12 @@ void TForm1::Outline1Change(int) {
         const std::string name = PadNumber(fileNumber(), 8) + ".RA_";
         ReadRaFile(GetDataPath() + name, *rec);
         Label17->setText(Q(name));
-        Edit9->setText(Q(caption().substr(3)));
-        Edit10->setText(Q(FormatIsoDate(rec->Created)));
-        Edit11->setText(Q(rec->ContactName));
-        Edit12->setText(Q(rec->ContactEmail));
-        Edit13->setText(Q(rec->ContactPhone));
-        Edit14->setText(Q(FormatIsoDate(rec->Updated)));
+        SetField(Edit9, caption().substr(3));
+        SetField(Edit10, FormatIsoDate(rec->Created));
+        SetField(Edit11, rec->ContactName);
+        SetField(Edit12, rec->ContactEmail);
+        SetField(Edit13, rec->ContactPhone);
+        SetField(Edit14, FormatIsoDate(rec->Updated));
         FreeRaDef(rec);
     }
     if (caption() == "Object Identifiers") {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -55,12 +56,18 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
     return label;
 }
 
-// A label that ends at x + width, above the right end of the field below it.
+// A label that ends at x + width, above the right end of the field below it. It grows to
+// the left when the desktop's font needs more room for a file name.
 QLabel* MakeRightLabel(QWidget* parent, const char* name, const char* text, int x, int y,
                        int width) {
     auto* label = MakeLabel(parent, name, text, x, y);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setGeometry(x, y, width, label->height());
+    const QFontMetrics metrics(label->font());
+    const int needed = std::max(metrics.horizontalAdvance(QStringLiteral("00000000.OID")),
+                                metrics.horizontalAdvance(QStringLiteral("00000000.RA_"))) +
+                       4;
+    const int w = std::max(width, needed);
+    label->setGeometry(x + width - w, y, w, label->height());
     return label;
 }
 
