@@ -34,6 +34,7 @@ struct Session {
     std::string parentFile;
     std::string parentBytes; // as generated
     std::unique_ptr<ChangeMark> mark;
+    bool restorable = true; // false once a run stopped half-way
 };
 
 // Looked up once before any run: CachedRegistry() would make a registry anew while a session
@@ -62,6 +63,7 @@ void RestoreAll() {
     for (auto& [oids, s] : g_sessions) {
         if (!s->parentBytes.empty()) SaveFileAtomically(s->parentFile, s->parentBytes);
         s->form.reset();
+        if (!s->restorable) s->mark->Keep(); // made anew on the next run
         s->mark.reset();
     }
     g_sessions.clear();
@@ -148,6 +150,7 @@ void BM_CreateDelete(benchmark::State& state) {
         const double created = NowNs() - start;
         const std::string child = s.registry.dir + ShownFile(form);
         if (ShownFile(form) == parentShown || !FileExists(child)) {
+            s.restorable = false;
             state.SkipWithError("no child was created");
             return;
         }
@@ -159,6 +162,7 @@ void BM_CreateDelete(benchmark::State& state) {
         Guarded(s.dialogs, [&form] { form.PerformClick(form.Button6); });
         const double deleted = NowNs() - start;
         if (FileExists(child) || ShownFile(form) != parentShown) {
+            s.restorable = false;
             state.SkipWithError("the child was not deleted");
             return;
         }
@@ -166,7 +170,11 @@ void BM_CreateDelete(benchmark::State& state) {
         sum.create += created;
         sum.remove += deleted;
     }
-    if (s.dialogs.problems) state.SkipWithError(s.dialogs.lastProblem.c_str());
+    if (s.dialogs.problems) {
+        s.restorable = false;
+        state.SkipWithError(s.dialogs.lastProblem.c_str());
+        return;
+    }
     const auto n = static_cast<double>(state.iterations());
     Figures& f = g_figures[oids];
     f = {sum.create / n, sum.createFloor / n, sum.remove / n, sum.removeFloor / n,

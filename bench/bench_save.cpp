@@ -57,6 +57,7 @@ void RestoreAll() {
     for (auto& [oids, s] : g_sessions) {
         if (!s->original.empty()) SaveFileAtomically(s->file, s->original);
         s->form.reset();
+        if (s->dialogs.problems) s->mark->Keep(); // a failed save may have left anything
         s->mark.reset();
     }
     g_sessions.clear();

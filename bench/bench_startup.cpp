@@ -28,28 +28,41 @@ const RegistryInfo& Registry(int oids) {
     return it->second;
 }
 
+struct StartupFigures {
+    double startup = 0, floor = 0; // ns, means per iteration
+};
+std::map<int, StartupFigures> g_startup;
+
+// Each iteration reads the floor right before the start-up, so that a slow phase of the
+// machine touches both sides of the ratio.
 void BM_Startup(benchmark::State& state) {
-    EnterRegistry(Registry(static_cast<int>(state.range(0))));
+    const int oids = static_cast<int>(state.range(0));
+    EnterRegistry(Registry(oids));
     SilentDialogs dialogs;
-    int items = 0;
+    int items = 0, files = 0;
+    double startupSum = 0, floorSum = 0;
     for (auto _ : state) {
-        const double start = NowNs();
+        double start = NowNs();
+        files = ReadAllRecordsOnce();
+        floorSum += NowNs() - start;
+        start = NowNs();
         auto form = StartWindow(dialogs);
-        state.SetIterationTime((NowNs() - start) / 1e9);
+        const double took = NowNs() - start;
+        state.SetIterationTime(took / 1e9);
+        startupSum += took;
         items = form->Outline1.Count();
         form.reset();
         QCoreApplication::processEvents();
     }
-    if (dialogs.problems) state.SkipWithError(dialogs.lastProblem.c_str());
+    if (dialogs.problems) {
+        state.SkipWithError(dialogs.lastProblem.c_str());
+        return;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    g_startup[oids] = {startupSum / n, floorSum / n};
     state.counters["items"] = items;
-}
-
-void BM_Floor(benchmark::State& state) {
-    EnterRegistry(Registry(static_cast<int>(state.range(0))));
-    int files = 0;
-    for (auto _ : state)
-        files = ReadAllRecordsOnce();
     state.counters["files"] = files;
+    state.counters["floor_ms"] = floorSum / n / 1e6;
 }
 
 // One window on the large registry, kept for the selection runs.
@@ -93,11 +106,8 @@ void BM_Select(benchmark::State& state) {
     state.counters["worst_ms"] = worst / 1e6;
 }
 
-// Interleaved, so that a slow phase of the machine touches both sides of a ratio.
-BENCHMARK(BM_Floor)->Arg(10000)->Iterations(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Startup)->Arg(10000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Startup)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup)->Arg(10000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Select)->ArgName("leaf")->Arg(kLeaf)->Iterations(20)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(BM_Select)->ArgName("inner")->Arg(kInner)->Iterations(20)->UseManualTime()->Unit(
@@ -167,10 +177,10 @@ int main(int argc, char** argv) {
     SelectionWindow().reset();
 
     std::printf("\n");
-    const double floor10 = results.Ns("BM_Floor/10000");
-    const double start10 = results.Ns("BM_Startup/10000");
-    const double floor100 = results.Ns("BM_Floor/100000");
-    const double start100 = results.Ns("BM_Startup/100000");
+    const double floor10 = g_startup[10000].floor;
+    const double start10 = g_startup[10000].startup;
+    const double floor100 = g_startup[100000].floor;
+    const double start100 = g_startup[100000].startup;
     if (floor10 > 0 && start10 > 0) {
         std::printf("10,000 OIDs: start-up %.0f ms, floor %.0f ms\n", Ms(start10), Ms(floor10));
         Figure("start-up / floor at 10,000 OIDs", start10 / floor10, "x");

@@ -525,7 +525,7 @@ ChangeMark::ChangeMark(const RegistryInfo& registry) {
 }
 
 ChangeMark::~ChangeMark() {
-    ::unlink(path_.c_str());
+    if (!keep_) ::unlink(path_.c_str());
 }
 
 std::string OidFileName(const RegistryInfo& registry, const std::string& fileId) {

@@ -40,11 +40,14 @@ class ChangeMark {
 public:
     explicit ChangeMark(const RegistryInfo& registry);
     ~ChangeMark();
+    // Leaves the mark in place: the registry could not be restored.
+    void Keep() { keep_ = true; }
     ChangeMark(const ChangeMark&) = delete;
     ChangeMark& operator=(const ChangeMark&) = delete;
 
 private:
     std::string path_;
+    bool keep_ = false;
 };
 
 // The full name of a record file in the registry: dir + 8-digit number + extension.
