@@ -55,7 +55,7 @@ private:
 
 class TOutlineView : public QTreeView {
 public:
-    // guard wraps every entry point from Qt, so failures never cross Qt's machinery.
+    // Every entry point from Qt runs guarded by dialogs, so failures never cross Qt.
     TOutlineView(TOutline& tree, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TOutlineView() override;
 

@@ -1,4 +1,5 @@
 // Key rules of the input fields, and Enter and Delete routed to the buttons.
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -223,6 +224,28 @@ TEST_F(KeysTest, DeleteAnsweredYesInTheTreeDeletesTheOid) {
     // The selection went to the parent and no key reached the tree beyond that.
     EXPECT_EQ(Selected(), 1);
     EXPECT_EQ(Page(), kPageOidIntro);
+}
+
+TEST_F(KeysTest, DeleteNeverFiresAShortcutOfTheWindow) {
+    QAction action(form.get());
+    action.setShortcut(QKeySequence(Qt::Key_Delete));
+    form->addAction(&action);
+    QSignalSpy fired(&action, &QAction::triggered);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The shortcut works where no key-down handler owns Delete.
+    Click(kOid);
+    Focus(form->Button2);
+    QTest::keyClick(form->Button2, Qt::Key_Delete);
+    ASSERT_EQ(fired.count(), 1);
+
+    Focus(form->ListBox1);
+    QTest::keyClick(form->ListBox1, Qt::Key_Delete);
+    Click(1);
+    Focus(form->Outline1View);
+    QTest::keyClick(form->Outline1View, Qt::Key_Delete);
+    EXPECT_EQ(fired.count(), 1);
+    EXPECT_EQ(dialogs.beeps, 1); // the tree's Delete ran on the branch item
 }
 
 } // namespace
