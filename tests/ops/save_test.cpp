@@ -421,6 +421,7 @@ TEST_F(SaveTest, FailedAutoSaveKeepsThePageOfThePreviousRecord) {
     {
         FailingFileOps denied(FileCall::Rename, EACCES);
         const ScopedFileOps use(denied);
+        Focus(f.Outline1View);
         Click(other);
     }
     EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Failure, "File access denied"}}));
