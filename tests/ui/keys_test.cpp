@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <cctype>
 
 #include "support/form_fixture.h"
 
@@ -40,6 +41,17 @@ struct TypedCase {
     const char* text;
     int beeps;
 };
+
+// Test names stay plain ASCII: other bytes print as hex.
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    for (const char* p = c.typed; *p != 0; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (std::isalnum(b) || b == '-')
+            *os << *p;
+        else
+            *os << 'x' << std::hex << static_cast<int>(b) << std::dec;
+    }
+}
 
 class Edit8TypingTest : public KeysTest, public ::testing::WithParamInterface<TypedCase> {};
 

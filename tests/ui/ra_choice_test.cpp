@@ -29,6 +29,10 @@ struct ShowCase {
     const char* shown;
 };
 
+void PrintTo(const ShowCase& c, std::ostream* os) {
+    *os << "row" << c.index << (c.stored[0] == 'a' ? "_small" : "");
+}
+
 class RaChoiceShowTest : public RaChoiceTest, public ::testing::WithParamInterface<ShowCase> {};
 
 TEST_P(RaChoiceShowTest, SelectsTheFirstEntryEqualUpToTheCaseOfAToZ) {
