@@ -25,10 +25,44 @@ int CompareDigitViews(std::string_view a, std::string_view b) {
     return 0;
 }
 
-StringList ArcsOf(const std::string& oid) {
-    StringList arcs;
-    SplitText(oid, arcs, ".");
-    return arcs;
+// Walks the arcs of a dotted OID as SplitText would cut them, without copying; past the last
+// arc it yields empty arcs, which is how a shorter arc list reads.
+class ArcCursor {
+public:
+    explicit ArcCursor(std::string_view oid) : rest_(oid) {}
+    std::string_view Next() {
+        if (done_) return {};
+        const std::size_t dot = rest_.find('.');
+        if (dot == std::string_view::npos) {
+            done_ = true;
+            return rest_;
+        }
+        const std::string_view arc = rest_.substr(0, dot);
+        rest_.remove_prefix(dot + 1);
+        done_ = rest_.empty(); // a "." at the very end adds no arc
+        return arc;
+    }
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+int CompareOidViews(std::string_view x, std::string_view y) {
+    ArcCursor a(x), b(y);
+    for (;;) {
+        const std::string_view p = a.Next(), q = b.Next();
+        if (p.empty() && !q.empty()) return -1;
+        if (!p.empty() && q.empty()) return 1;
+        if (p.empty()) return 0; // both ended here; later arcs do not count
+        const int c = CompareDigitViews(p, q);
+        if (c != 0) return c;
+    }
+}
+
+std::string_view TailView(const std::string& entry) {
+    const std::string_view s = ShortView(entry);
+    return s.substr(std::min<std::size_t>(8, s.size()));
 }
 
 } // namespace
@@ -53,30 +87,26 @@ int CompareArcLists(const StringList& a, const StringList& b) {
 }
 
 int CompareOids(const std::string& x, const std::string& y) {
-    return CompareArcLists(ArcsOf(x), ArcsOf(y));
+    return CompareOidViews(ShortView(x), ShortView(y));
 }
 
 void SortChildren(StringList& children) {
     const std::size_t n = children.size();
     if (n < 2) return;
 
-    // Split every OID once; a parent may have tens of thousands of children.
-    std::vector<StringList> keys;
-    keys.reserve(n);
-    for (const std::string& entry : children)
-        keys.push_back(ArcsOf(TailOf(entry)));
-
+    // Every read and write sorts; a parent may have tens of thousands of children, nearly
+    // always in order already, so the check walks the texts in place.
     bool sorted = true;
     for (std::size_t i = 0; i + 1 < n && sorted; ++i)
-        sorted = CompareArcLists(keys[i], keys[i + 1]) <= 0;
+        sorted = CompareOidViews(TailView(children[i]), TailView(children[i + 1])) <= 0;
     if (sorted) return;
 
     // The order is a total preorder, so a stable sort gives the same list as an exchange sort
     // that swaps only strictly greater neighbours.
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t l, std::size_t r) {
-        return CompareArcLists(keys[l], keys[r]) < 0;
+    std::stable_sort(order.begin(), order.end(), [&children](std::size_t l, std::size_t r) {
+        return CompareOidViews(TailView(children[l]), TailView(children[r])) < 0;
     });
 
     StringList result;
