@@ -80,6 +80,15 @@ bool DescriptionFits(const QString& title, const QString& memoRaw) {
     return DescriptionSize(title, memoRaw) <= kDescriptionMax;
 }
 
+// The most characters that can still be typed into the title or the memo: with the memo
+// empty its first character also brings in the line break after the title.
+int DescriptionLeft(const QString& title, const QString& memoRaw) {
+    const int left = kDescriptionMax - DescriptionSize(title, memoRaw);
+    if (!memoRaw.isEmpty()) return left;
+    const int titleRoom = std::min(left, kLineValueMax - static_cast<int>(title.size()));
+    return std::max(titleRoom, left - 2);
+}
+
 // Where `after` differs from `before`: its characters [start, start + inserted) took the
 // place of some (possibly none) of `before`.
 struct Change {
@@ -257,8 +266,8 @@ void LimitDescription(TForm1& form) {
     left->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     left->setGeometry(272, form.Label15->y(), 153, form.Label15->height());
     const auto tell = [title, memo, left] {
-        const QString text = LeftText(
-            kDescriptionMax - DescriptionSize(title->text(), memo->document()->toRawText()));
+        const QString text =
+            LeftText(DescriptionLeft(title->text(), memo->document()->toRawText()));
         left->setText(text);
         const QString tip = QStringLiteral("Title and additional information: at most %1 "
                                            "characters, a line break counting 2; %2")

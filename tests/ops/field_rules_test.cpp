@@ -241,7 +241,9 @@ TEST_F(FieldRulesTest, FieldsTellWhatIsLeft) {
     TForm1& f = ShowItem(kOidItem);
     const auto* left = f.findChild<QLabel*>("DescriptionLeft");
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(left->text(), "248 characters left"); // "Title" and its line break
+    // "Title" leaves 246 for the title's own line and as much for the memo, whose first
+    // character also brings in the title's line break.
+    EXPECT_EQ(left->text(), "246 characters left");
 
     f.Edit3->setText("ab");
     f.SetMemo1Lines({"c"});
