@@ -124,7 +124,7 @@ std::vector<std::string> TForm1::Memo1Lines() const {
     // Block texts keep every character as typed; toPlainText() would turn no-break spaces
     // into blanks.
     for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next())
-        lines.push_back(S(block.text()));
+        lines.push_back(S(block.text().replace(QChar::LineSeparator, QLatin1Char('\n'))));
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
@@ -133,7 +133,9 @@ void TForm1::SetMemo1Lines(const std::vector<std::string>& lines) {
     QString text;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (k > 0) text += QLatin1Char('\n');
-        text += Q(lines[k]);
+        // A lone LF is an ordinary character of a stored line: shown as a line separator it
+        // stays inside its line instead of splitting it.
+        text += Q(lines[k]).replace(QLatin1Char('\n'), QChar::LineSeparator);
     }
     Memo1->setPlainText(text);
 }

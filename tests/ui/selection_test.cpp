@@ -111,6 +111,17 @@ TEST_F(SelectionTest, EightBitTextsReachThePageUnchanged) {
     EXPECT_EQ(form->Memo1Lines(), std::vector<std::string>{line});
 }
 
+TEST_F(SelectionTest, LoneLineFeedsStayInsideTheirLinesAndLeavingWritesNothing) {
+    // LF without CR is an ordinary character of a file line, in the title and in the memo.
+    WriteOid({"DESCtitle\nrest", "DESCfirst\nsecond", "DESClast", "DRFT1"});
+    const std::string before = reg.Read("00000005.OID");
+    Click(kOid);
+    EXPECT_EQ(S(form->Edit3->text()), "title\nrest");
+    EXPECT_EQ(form->Memo1Lines(), (std::vector<std::string>{"first\nsecond", "last"}));
+    Click(kMissingOid);
+    EXPECT_EQ(reg.Read("00000005.OID"), before);
+}
+
 TEST_F(SelectionTest, UnknownRaIsShownSetApartAndLeavingThePageWritesNothing) {
     WriteOid({"RA__Gone Registry", "DRFT1"});
     const std::string before = reg.Read("00000005.OID");
