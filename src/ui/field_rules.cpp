@@ -46,13 +46,17 @@ bool Allowed(QChar c, Charset charset) {
     return u >= 0x20 && u != 0x7f;
 }
 
-// The memo's lines in its raw document text (blocks end at U+2029).
+// The memo's lines in its raw document text: blocks end at U+2029. A U+2028 inside a block
+// is a stored line's own LF character (typed line breaks always become blocks).
 QStringList MemoLines(const QString& raw) {
     if (raw.isEmpty()) return {};
     QString text = raw;
     text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
     return text.split(u'\n');
+}
+
+bool IsBlank(QChar c) {
+    return c.unicode() <= 32 || c == QChar::LineSeparator;
 }
 
 // The description's size as the save joins it (every line followed by CR LF), up to its last
@@ -63,7 +67,7 @@ int DescriptionSize(const QString& title, const QString& memoRaw) {
     const auto add = [&](const QString& line) {
         for (const QChar c : line) {
             ++size;
-            if (c.unicode() > 32) lastNonBlank = size;
+            if (!IsBlank(c)) lastNonBlank = size;
         }
         size += 2;
     };

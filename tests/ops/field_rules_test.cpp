@@ -253,6 +253,9 @@ TEST_F(FieldRulesTest, FieldsTellWhatIsLeft) {
     EXPECT_EQ(left->text(), "248 characters left");
     f.SetMemo1Lines({std::string(249, 'm')});
     EXPECT_EQ(left->text(), "0 characters left");
+    // A stored line's own LF is one character, not a line break.
+    f.SetMemo1Lines({"c\nd"});
+    EXPECT_EQ(left->text(), "246 characters left");
 
     Input(f.Edit7, How::Typed, "abc");
     EXPECT_TRUE(f.Edit7->toolTip().contains("248 characters left"))
