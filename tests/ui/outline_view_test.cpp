@@ -64,6 +64,16 @@ TEST_F(OutlineViewTest, EveryMouseClickOnAnItemRaisesOneEventAlsoOnTheSelectedOn
     EXPECT_TRUE(ViewCurrentIsModelSelection());
 }
 
+TEST_F(OutlineViewTest, AClickThatBringsFocusToTheTreeRaisesOneEvent) {
+    Click(k2999);
+    Focus(form->Edit3);
+    Click(k29991);
+    EXPECT_EQ(events, 2);
+    Focus(form->Edit3);
+    Click(k29991); // the selected row
+    EXPECT_EQ(events, 3);
+}
+
 TEST_F(OutlineViewTest, ClicksBesideTheItemsAndWithOtherButtonsRaiseNothing) {
     Click(k25);
     const QRect last = View()->visualRect(Row(kRaBranch));
