@@ -1,5 +1,6 @@
 #include "store/ini_file.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "store/file_ops.h"
@@ -182,14 +183,18 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
     std::string bytes;
     try {
-        ReadWholeFile(fileName_, bytes);
+        // Unreadable reads as absent, as the profile functions do.
+        unreadable_ = !ReadWholeFile(fileName_, bytes) && errno != ENOENT;
     } catch (const EInOutError&) {
-        bytes.clear(); // unreadable reads as absent, as the profile functions do
+        bytes.clear();
+        unreadable_ = true;
     }
     doc_ = IniDocument(std::move(bytes));
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    // Writing what was read would replace a file that exists but could not be read.
+    if (unreadable_) throw EIniFileError("Unable to write to " + fileName_);
     IniDocument changed = doc_;
     changed.WriteString(section, key, value);
     try {

@@ -43,12 +43,14 @@ public:
                            const std::string& def) const {
         return doc_.ReadString(section, key, def);
     }
-    // Throws EIniFileError "Unable to write to <file name>" when the file cannot be replaced.
+    // Throws EIniFileError "Unable to write to <file name>" when the file cannot be replaced,
+    // or when it exists but could not be read.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
     std::string fileName_;
     IniDocument doc_;
+    bool unreadable_ = false;
 };
 
 } // namespace nodaria

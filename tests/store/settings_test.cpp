@@ -113,6 +113,22 @@ TEST_F(SettingsTest, UnwritableSettingsFileFails) {
     }));
 }
 
+TEST_F(SettingsTest, SettingsFileThatCannotBeReadIsNeverReplaced) {
+    // Read as absent, the key would be written over every line the file holds.
+    const std::string bytes = "; mine\r\n[Other]\r\nA=1\r\n";
+    WriteBytes("NODARIA.INI", bytes);
+    FailingFileOps denied(FileCall::Open, EACCES);
+    const ScopedFileOps use(denied);
+    try {
+        GetDataPath();
+        ADD_FAILURE() << "no failure";
+    } catch (const EIniFileError& e) {
+        EXPECT_STREQ(e.what(), "Unable to write to ./NODARIA.INI");
+    }
+    EXPECT_EQ(denied.Calls(FileCall::Rename), 0);
+    EXPECT_EQ(ReadBytes("NODARIA.INI"), bytes);
+}
+
 TEST_F(SettingsTest, DataDirectoryIsCreatedOncePerRun) {
     WriteBytes("NODARIA.INI", "[SETTINGS]\nDATAPATH=data/\n");
     EXPECT_EQ(GetDataPath(), "data/");
