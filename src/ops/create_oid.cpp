@@ -5,6 +5,7 @@
 
 #include "ops/form1.h"
 #include "ops/latin1.h"
+#include "ops/ops_support.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/settings.h"
@@ -25,10 +26,6 @@ std::string FirstWord(const std::string& s) {
     return s.substr(0, s.find(' '));
 }
 
-std::string OidFileOf(const std::string& path, const TreeItem& item) {
-    return path + PadNumber(item.Data, 8) + ".OID";
-}
-
 } // namespace
 
 bool IsValidArcNumber(const std::string& s) {
@@ -43,6 +40,11 @@ void TForm1::Button4Click() {
     // Only the two pages with a "Create child:" field can create.
     QLineEdit* field = page == kPageOid ? Edit1 : page == kPageOidIntro ? Edit2 : nullptr;
     if (field == nullptr) return;
+    // After a failed auto-save the OID page can show another record than the selection.
+    if (page == kPageOid && !PageShowsSelection()) {
+        Beep();
+        return;
+    }
 
     const std::string number = TrimBlanks(Short(S(field->text())));
     if (number.empty()) return;

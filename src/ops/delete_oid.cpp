@@ -4,6 +4,7 @@
 
 #include "ops/form1.h"
 #include "ops/latin1.h"
+#include "ops/ops_support.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/settings.h"
@@ -11,27 +12,12 @@
 
 namespace nodaria {
 
-namespace {
-
-// Keeps the auto-save away from the record being deleted, on every way out.
-class DeletionGuard {
-public:
-    explicit DeletionGuard(int& tag) : tag_(tag) { tag_ = 1; }
-    ~DeletionGuard() { tag_ = 0; }
-    DeletionGuard(const DeletionGuard&) = delete;
-    DeletionGuard& operator=(const DeletionGuard&) = delete;
-
-private:
-    int& tag_;
-};
-
-std::string OidFileOf(const std::string& path, const TreeItem& item) {
-    return path + PadNumber(item.Data, 8) + ".OID";
-}
-
-} // namespace
-
 void TForm1::Button6Click() {
+    // After a failed auto-save the page can show another record than the selection.
+    if (!PageShowsSelection()) {
+        Beep();
+        return;
+    }
     if (!AskConfirmation()) return;
     DeletionGuard guard(Button6Tag);
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "ops/form1.h"
+#include "ops/ops_support.h"
 #include "ops/ra_choice.h"
 #include "store/numbering.h"
 #include "store/ra_file.h"
@@ -10,22 +11,12 @@
 
 namespace nodaria {
 
-namespace {
-
-class DeletionGuard {
-public:
-    explicit DeletionGuard(int& tag) : tag_(tag) { tag_ = 1; }
-    ~DeletionGuard() { tag_ = 0; }
-    DeletionGuard(const DeletionGuard&) = delete;
-    DeletionGuard& operator=(const DeletionGuard&) = delete;
-
-private:
-    int& tag_;
-};
-
-} // namespace
-
 void TForm1::Button8Click() {
+    // After a failed auto-save the page can show another record than the selection.
+    if (!PageShowsSelection()) {
+        Beep();
+        return;
+    }
     if (!AskConfirmation()) return;
     DeletionGuard guard(Button8Tag);
 

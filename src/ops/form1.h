@@ -112,6 +112,8 @@ public:
     // --- registry operations (ops/) ---
     void Outline1Change(int index);
     void SaveCurrentRecord();
+    // True when the OID or RA page on display holds the record of the selected item.
+    bool PageShowsSelection();
     void Button2Click();
     void Button9Click();
     void Button4Click();

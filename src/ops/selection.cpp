@@ -52,6 +52,21 @@ bool StartsWith(const std::string& s, const char* prefix) {
 
 } // namespace
 
+bool TForm1::PageShowsSelection() {
+    const int selected = Outline1.SelectedIndex();
+    if (selected <= 0) return false;
+    const TreeItem& item = Outline1.ItemAt(selected);
+    const std::string number = PadNumber(item.Data, 8);
+    switch (Notebook1->currentIndex()) {
+    case kPageOid:
+        return StartsWith(item.Text(), "OID:") && S(Label16->text()) == number + ".OID";
+    case kPageRa:
+        return StartsWith(item.Text(), "RA:") && S(Label17->text()) == number + ".RA_";
+    default:
+        return false;
+    }
+}
+
 void TForm1::SaveCurrentRecord() {
     if (Button6Tag == 1 || Button8Tag == 1) return;
     if (Notebook1->currentIndex() == kPageOid) PerformClick(Button2);
