@@ -76,7 +76,11 @@ void TOutlineModel::EndBulk() {
 void TOutlineModel::BeginInsert(TreeItem* parent, int row) {
     if (bulk_) return;
     insertParent_ = parent;
-    beginInsertRows(IndexOf(parent), row, row);
+    // QTreeView lays out every shown row again after an insert into an expanded item; one
+    // collapsed for the insert and expanded again costs only its own subtree.
+    const QModelIndex index = IndexOf(parent);
+    if (index.isValid() && view_.isExpanded(index)) view_.SetExpandedQuiet(index, false);
+    beginInsertRows(index, row, row);
 }
 
 void TOutlineModel::EndInsert() {

@@ -195,6 +195,17 @@ TEST_F(OutlineViewTest, ViewFollowsItemsTheModelAddsRemovesAndRenames) {
 
 // 125 listed children, each listing 125 files that do not exist: nothing below the item is
 // expanded, so it stays collapsed.
+TEST_F(OutlineViewTest, AddingBelowAnExpandedItemKeepsItsSubtreeShownAndTheSelection) {
+    Click(k299911);
+    const int added = form->Outline1.AddChildItem(k2999, "OID:2.999.2");
+    EXPECT_TRUE(View()->isExpanded(Row(k2999)));
+    EXPECT_TRUE(View()->isExpanded(Row(k29991)));
+    for (int index : {k2999, k29991, k299911, added})
+        EXPECT_TRUE(View()->visualRect(Row(index)).isValid()) << index;
+    EXPECT_TRUE(ViewCurrentIsModelSelection());
+    EXPECT_EQ(events, 1);
+}
+
 TEST(OutlineViewLoadTest, LoadedExpandedStatesReachTheView) {
     TempRegistry reg;
     std::vector<std::string> wide{"VERS2022", "SELF000000012.7", "SUPR00000000"};
