@@ -24,7 +24,7 @@ std::string Num(int n) {
     return PadNumber(n, 8);
 }
 
-struct OidSpec {
+struct OidLines {
     std::string self; // the SELF value: number and OID
     std::vector<std::string> children;
     std::vector<std::string> asn1;
@@ -60,18 +60,18 @@ protected:
             out << line << "\r\n";
     }
     fs::path DataFile(const std::string& name) const { return work_ / dataDir_ / name; }
-    void WriteOid(int number, const OidSpec& spec) {
-        std::vector<std::string> lines = {"VERS2022", "SELF" + spec.self, "SUPR"};
-        for (const auto& child : spec.children)
+    void WriteOid(int number, const OidLines& rec) {
+        std::vector<std::string> lines = {"VERS2022", "SELF" + rec.self, "SUPR"};
+        for (const auto& child : rec.children)
             lines.push_back("CHLD" + child);
-        for (const auto& id : spec.asn1)
+        for (const auto& id : rec.asn1)
             lines.push_back("ASN1" + id);
-        lines.push_back(spec.draft ? "DRFT1" : "DRFT0");
+        lines.push_back(rec.draft ? "DRFT1" : "DRFT0");
         WriteLines(DataFile(Num(number) + ".OID"), lines);
     }
     // The usual file: SELF names the file's own number.
     void WriteOid(int number, const std::string& oid, const std::vector<std::string>& children) {
-        WriteOid(number, OidSpec{Num(number) + oid, children, {}, false});
+        WriteOid(number, OidLines{Num(number) + oid, children, {}, false});
     }
     void WriteRaRoot(const std::vector<std::string>& children) {
         std::vector<std::string> lines = {"VERS2024", "SELF00000000", "SUPR"};
@@ -117,7 +117,7 @@ TEST_P(CaptionTest, CaptionComesFromTheEntryDataFromTheChildFile) {
     WriteOid(0, "", {"000000052.999"});
     // The child's own OID and number differ from the entry: neither the OID nor the file
     // name may leak into the item.
-    WriteOid(5, OidSpec{"000000429.9.9", {}, c.asn1, c.draft});
+    WriteOid(5, OidLines{"000000429.9.9", {}, c.asn1, c.draft});
     LoadOidBranch(tree);
     ASSERT_EQ(tree.Count(), 2);
     EXPECT_EQ(tree.ItemAt(2).Text(), c.caption);
@@ -237,7 +237,7 @@ TEST_F(LoaderTest, BadFileIdEndsTheLoadKeepingWhatWasMade) {
     WriteOid(0, "", {"000000012.1", "000000022.2", "000000032.3"});
     WriteOid(1, "2.1", {"000000042.1.4"});
     WriteOid(4, "2.1.4", {});
-    WriteOid(2, OidSpec{"0000002X2.2", {"000000052.2.5"}, {}, false});
+    WriteOid(2, OidLines{"0000002X2.2", {"000000052.2.5"}, {}, false});
     WriteOid(5, "2.2.5", {});
     WriteOid(3, "2.3", {});
     try {
