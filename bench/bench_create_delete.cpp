@@ -2,8 +2,6 @@
 // one listing of the data directory plus the two writes, and one read of every OID file.
 // Each run creates a child of the same OID and deletes it again, which restores the registry.
 
-#include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -16,7 +14,6 @@
 #include "form_support.h"
 #include "gen_registry.h"
 #include "report_support.h"
-#include "store/file_ops.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/settings.h"
@@ -26,59 +23,25 @@ namespace {
 
 constexpr const char* kNewArc = "999999"; // far above the arcs the generator hands out
 
-struct Session {
-    RegistryInfo registry;
-    SilentDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-    int parentItem = 0;
-    std::string parentFile;
-    std::string parentBytes; // as generated
-    std::unique_ptr<ChangeMark> mark;
+// The runs change the parent's file; each run deletes the child it made.
+struct Session : WindowSession {
+    explicit Session(const RegistryInfo& on)
+        : WindowSession(on, on.innerFileId), parentItem(FindOidItem(*form, on.innerFileId)) {}
+    bool Restorable() const { return restorable; }
+
+    int parentItem;
     bool restorable = true; // false once a run stopped half-way
 };
 
-// Looked up once before any run: CachedRegistry() would make a registry anew while a session
-// has it marked as changed.
-std::map<int, RegistryInfo> g_registries;
-std::map<int, std::unique_ptr<Session>> g_sessions;
+SessionsBySize<Session> g_sessions;
 std::map<int, double> g_createNs, g_deleteNs;
-
-Session& SessionFor(int oids) {
-    auto& s = g_sessions[oids];
-    if (!s) {
-        s = std::make_unique<Session>();
-        s->registry = g_registries.at(oids);
-        EnterRegistry(s->registry);
-        s->form = StartWindow(s->dialogs);
-        s->parentItem = FindOidItem(*s->form, s->registry.innerFileId);
-        s->parentFile = OidFileName(s->registry, s->registry.innerFileId);
-        ReadWholeFile(s->parentFile, s->parentBytes);
-        s->mark = std::make_unique<ChangeMark>(s->registry);
-    }
-    return *s;
-}
-
-// The parent's file as generated, no child file left behind, windows gone.
-void RestoreAll() {
-    for (auto& [oids, s] : g_sessions) {
-        if (!s->parentBytes.empty()) SaveFileAtomically(s->parentFile, s->parentBytes);
-        s->form.reset();
-        if (!s->restorable) s->mark->Keep(); // made anew on the next run
-        s->mark.reset();
-    }
-    g_sessions.clear();
-}
-
-std::string ShownFile(const TForm1& form) {
-    return form.Label16->text().toStdString();
-}
 
 // What creating must do at least: list the data directory once (the numbering scan) and write
 // the parent's and the child's files.
 class CreateFloor {
 public:
     explicit CreateFloor(const Session& s) : s_(s), childFile_(s.registry.dir + "floor-child.OID") {
-        ReadOidFile(s.parentFile, parent_);
+        ReadOidFile(s.file, parent_);
         child_.FileId = "99999999";
         child_.Oid = s.registry.innerOid + "." + kNewArc;
         child_.ParentFileId = s.registry.innerFileId;
@@ -95,7 +58,7 @@ public:
             ::closedir(d);
         }
         benchmark::DoNotOptimize(entries);
-        WriteOidFile(s_.parentFile, parent_);
+        WriteOidFile(s_.file, parent_);
         WriteOidFile(childFile_, child_);
         const double took = NowNs() - start;
         ::unlink(childFile_.c_str());
@@ -127,7 +90,7 @@ std::map<int, Figures> g_figures; // ns, means per iteration
 // machine touches both sides of a ratio.
 void BM_CreateDelete(benchmark::State& state) {
     const int oids = static_cast<int>(state.range(0));
-    Session& s = SessionFor(oids);
+    Session& s = g_sessions.For(oids);
     EnterRegistry(s.registry);
     TForm1& form = *s.form;
     if (!s.parentItem) {
@@ -199,15 +162,8 @@ void Register() {
 
 int main(int argc, char** argv) {
     using namespace nodaria::bench;
-    UseOffscreenPlatform();
-    QApplication app(argc, argv);
-    for (int oids : {10000, 100000})
-        g_registries[oids] = CachedRegistry(oids);
-    Register();
     Results results;
-    const bool ran = RunBenchmarks(argc, argv, results);
-    RestoreAll();
-    if (!ran) return 1;
+    if (!RunWindowBenchmarks(argc, argv, g_sessions, {10000, 100000}, Register, results)) return 1;
 
     std::printf("\n");
     for (int oids : {10000, 100000}) {

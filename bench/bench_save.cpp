@@ -1,8 +1,6 @@
 // Saving an edited OID page must not depend on the size of the registry: the same save in a
 // registry of 10 OIDs and of 100,000 OIDs.
 
-#include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -15,59 +13,29 @@
 #include "form_support.h"
 #include "gen_registry.h"
 #include "report_support.h"
-#include "store/file_ops.h"
 
 namespace nodaria::bench {
 namespace {
 
-struct Session {
-    RegistryInfo registry;
-    SilentDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-    std::string file;     // the saved OID's file
-    std::string original; // its bytes before the first save
-    std::unique_ptr<ChangeMark> mark;
+// The saved OID's page, shown once the window is up.
+struct Session : WindowSession {
+    explicit Session(const RegistryInfo& on) : WindowSession(on, on.leafFileId) {
+        const int item = FindOidItem(*form, on.leafFileId);
+        if (item) SelectItem(*form, item);
+    }
+    bool Restorable() const { return !dialogs.problems; } // a failed save may have left anything
+
     int saves = 0;
 };
 
-// Looked up once before any run: CachedRegistry() would make a registry anew while a session
-// has it marked as changed.
-std::map<int, RegistryInfo> g_registries;
-std::map<int, std::unique_ptr<Session>> g_sessions;
+SessionsBySize<Session> g_sessions;
 std::map<int, std::vector<double>> g_samples; // ns per save, every repetition
-
-Session& SessionFor(int oids) {
-    auto& s = g_sessions[oids];
-    if (!s) {
-        s = std::make_unique<Session>();
-        s->registry = g_registries.at(oids);
-        EnterRegistry(s->registry);
-        s->form = StartWindow(s->dialogs);
-        s->file = OidFileName(s->registry, s->registry.leafFileId);
-        ReadWholeFile(s->file, s->original);
-        const int item = FindOidItem(*s->form, s->registry.leafFileId);
-        if (item) SelectItem(*s->form, item);
-        s->mark = std::make_unique<ChangeMark>(s->registry);
-    }
-    return *s;
-}
-
-// Puts every saved file back as it was generated, and drops the windows.
-void RestoreAll() {
-    for (auto& [oids, s] : g_sessions) {
-        if (!s->original.empty()) SaveFileAtomically(s->file, s->original);
-        s->form.reset();
-        if (s->dialogs.problems) s->mark->Keep(); // a failed save may have left anything
-        s->mark.reset();
-    }
-    g_sessions.clear();
-}
 
 void BM_SaveOidPage(benchmark::State& state) {
     const int oids = static_cast<int>(state.range(0));
-    Session& s = SessionFor(oids);
+    Session& s = g_sessions.For(oids);
     EnterRegistry(s.registry);
-    if (s.form->Label16->text().toStdString() != s.registry.leafFileId + ".OID") {
+    if (ShownFile(*s.form) != s.registry.leafFileId + ".OID") {
         state.SkipWithError("the OID page is not shown");
         return;
     }
@@ -112,15 +80,8 @@ double Quantile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
     using namespace nodaria::bench;
-    UseOffscreenPlatform();
-    QApplication app(argc, argv);
-    for (int oids : {10, 100000})
-        g_registries[oids] = CachedRegistry(oids);
-    Register();
     Results results;
-    const bool ran = RunBenchmarks(argc, argv, results);
-    RestoreAll();
-    if (!ran) return 1;
+    if (!RunWindowBenchmarks(argc, argv, g_sessions, {10, 100000}, Register, results)) return 1;
 
     const auto& small = g_samples[10];
     const auto& large = g_samples[100000];

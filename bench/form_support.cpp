@@ -1,6 +1,7 @@
 #include "form_support.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "report_support.h"
+#include "store/file_ops.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "store/settings.h"
@@ -71,6 +74,42 @@ int FindOidItem(TForm1& form, const std::string& fileId) {
 void SelectItem(TForm1& form, int index) {
     form.Outline1.SetSelectedIndex(index);
     QCoreApplication::processEvents();
+}
+
+std::string ShownFile(const TForm1& form) {
+    return form.Label16->text().toStdString();
+}
+
+WindowSession::WindowSession(const RegistryInfo& on, const std::string& fileId)
+    : registry(on), file(OidFileName(on, fileId)) {
+    EnterRegistry(registry);
+    form = StartWindow(dialogs);
+    ReadWholeFile(file, original);
+    mark = std::make_unique<ChangeMark>(registry);
+}
+
+void WindowSession::Close(bool restored) {
+    if (!original.empty()) SaveFileAtomically(file, original);
+    form.reset();
+    if (!restored) mark->Keep();
+    mark.reset();
+}
+
+void SessionSet::LookUp(std::initializer_list<int> sizes) {
+    for (int oids : sizes)
+        registries_[oids] = CachedRegistry(oids);
+}
+
+bool RunWindowBenchmarks(int& argc, char** argv, SessionSet& sessions,
+                         std::initializer_list<int> sizes, void (*registerRuns)(),
+                         Results& results) {
+    UseOffscreenPlatform();
+    QApplication app(argc, argv);
+    sessions.LookUp(sizes);
+    registerRuns();
+    const bool ran = RunBenchmarks(argc, argv, results);
+    sessions.CloseAll();
+    return ran;
 }
 
 int ReadAllRecordsOnce() {

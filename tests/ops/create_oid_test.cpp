@@ -4,39 +4,16 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
-#include <map>
-
 #include "ops/ra_choice.h"
 #include "support/form_fixture.h"
-#include "text/text.h"
 
 namespace nodaria::test {
 namespace {
 
-std::string Crlf(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
-std::string TodayText() {
-    return FormatIsoDate(Today());
-}
-
-std::map<std::string, std::string> Snapshot(const TempRegistry& reg) {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : reg.Files())
-        files[name] = reg.Read(name);
-    return files;
-}
-
 // Types the arc into the field of the page shown and presses Enter, as a user does.
 void TypeArc(TForm1& f, const std::string& arc) {
     QLineEdit* field = f.Notebook1->currentIndex() == kPageOid ? f.Edit1 : f.Edit2;
-    Focus(field);
-    QTest::keyClicks(field, QString::fromStdString(arc));
-    QTest::keyClick(field, Qt::Key_Return);
+    TypeAndEnter(field, QString::fromStdString(arc));
 }
 
 using CreateOidTest = FormTest;

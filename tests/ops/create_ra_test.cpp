@@ -3,38 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <map>
-
 #include "ops/ra_choice.h"
 #include "support/form_fixture.h"
-#include "text/text.h"
 
 namespace nodaria::test {
 namespace {
-
-std::string Crlf(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
-std::string TodayText() {
-    return FormatIsoDate(Today());
-}
-
-std::vector<std::string> RaChoices(QComboBox* box) {
-    std::vector<std::string> names;
-    for (int i = 0; i < RaChoiceCount(box); ++i)
-        names.push_back(box->itemText(i).toStdString());
-    return names;
-}
-
-void TypeName(TForm1& f, const std::string& typed) {
-    Focus(f.Edit8);
-    QTest::keyClicks(f.Edit8, QString::fromStdString(typed));
-    QTest::keyClick(f.Edit8, Qt::Key_Return);
-}
 
 using CreateRaTest = FormTest;
 
@@ -45,7 +18,7 @@ TEST_F(CreateRaTest, FirstRaInEmptyDirectoryCreatesTheRootWithoutUpdateDate) {
     Click(FindItem(f, "Registration Authorities"));
     ASSERT_EQ(Page(), kPageRaIntro);
 
-    TypeName(f, "acme");
+    TypeAndEnter(f.Edit8, "acme");
 
     EXPECT_EQ(reg.Read("00000001.RA_"),
               Crlf({"VERS2024", "SELF00000001ACME", "SUPR00000000", "CDAT" + TodayText()}));
@@ -75,11 +48,11 @@ TEST_F(CreateRaTest, LaterRaUpdatesTheRootAndOnlyTheSameNameIsRefused) {
     const int branch = FindItem(f, "Registration Authorities");
     Click(branch);
 
-    TypeName(f, "");
+    TypeAndEnter(f.Edit8, "");
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_FALSE(reg.Exists("00000002.RA_"));
 
-    TypeName(f, "ACME");
+    TypeAndEnter(f.Edit8, "ACME");
     EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Info, "Created: ACME"}}));
     EXPECT_EQ(reg.Read("00000000.RA_"),
               Crlf({"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME-EAST",
@@ -91,7 +64,7 @@ TEST_F(CreateRaTest, LaterRaUpdatesTheRootAndOnlyTheSameNameIsRefused) {
     dialogs.Reset();
     const std::string root = reg.Read("00000000.RA_");
     const int count = f.Outline1.Count();
-    TypeName(f, "ACME");
+    TypeAndEnter(f.Edit8, "ACME");
     EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Error, "Item already exists"}}));
     EXPECT_EQ(reg.Read("00000000.RA_"), root);
     EXPECT_FALSE(reg.Exists("00000003.RA_"));

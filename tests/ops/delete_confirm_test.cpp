@@ -2,8 +2,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <map>
-
 #include "support/form_fixture.h"
 
 namespace nodaria::test {
@@ -34,19 +32,14 @@ TEST_P(DeleteConfirmTest, AnswerOtherThanYesChangesNothing) {
     QLineEdit* pending = Page() == kPageOid ? f.Edit3 : f.Edit11;
     Focus(pending);
     QTest::keyClicks(pending, "Unsaved");
-    std::map<std::string, std::string> before;
-    for (const std::string& name : reg.Files())
-        before[name] = reg.Read(name);
+    const auto before = Snapshot(reg);
     const int count = f.Outline1.Count();
     dialogs.answers = {c.answer};
 
     QTest::mouseClick(Page() == kPageOid ? f.Button6 : f.Button8, Qt::LeftButton);
 
     EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Confirm, "Are you sure?"}}));
-    std::map<std::string, std::string> after;
-    for (const std::string& name : reg.Files())
-        after[name] = reg.Read(name);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Snapshot(reg), before);
     EXPECT_EQ(f.Outline1.Count(), count);
     EXPECT_EQ(Selected(), item);
     EXPECT_EQ(pending->text(), "Unsaved");

@@ -10,13 +10,6 @@
 namespace nodaria::test {
 namespace {
 
-std::string Crlf(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
 class DeleteOidTest : public FormTest {
 protected:
     // Selects the item, leaves an unsaved title on its page and presses Delete with Yes.

@@ -3,26 +3,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ops/ra_choice.h"
 #include "support/form_fixture.h"
-#include "text/text.h"
 
 namespace nodaria::test {
 namespace {
-
-std::string Crlf(std::initializer_list<std::string> lines) {
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
-std::vector<std::string> RaChoices(QComboBox* box) {
-    std::vector<std::string> names;
-    for (int i = 0; i < RaChoiceCount(box); ++i)
-        names.push_back(box->itemText(i).toStdString());
-    return names;
-}
 
 using DeleteRaTest = FormTest;
 
@@ -54,7 +38,7 @@ TEST_F(DeleteRaTest, RemovesTheFirstRootEntryOfItsNumberAndTheFirstListEntryOfIt
     EXPECT_EQ(
         reg.Read("00000000.RA_"),
         Crlf({"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME", "CHLD00000003BETA",
-              "CHLD00000002ALIAS", "CDAT2020-01-01", "UDAT" + FormatIsoDate(Today())}));
+              "CHLD00000002ALIAS", "CDAT2020-01-01", "UDAT" + TodayText()}));
     EXPECT_FALSE(reg.Exists("00000002.RA_"));
     EXPECT_TRUE(reg.Exists("00000001.RA_"));
     EXPECT_EQ(reg.Read("00000001.OID"), oid);

@@ -86,10 +86,7 @@ protected:
     // The file holds these lines and was not replaced since `mtime`.
     bool Unchanged(const std::string& name, const std::vector<std::string>& lines,
                    std::filesystem::file_time_type mtime) const {
-        std::string bytes;
-        for (const std::string& line : lines)
-            bytes += line + "\r\n";
-        return reg.Read(name) == bytes && reg.MTime(name) == mtime;
+        return reg.Read(name) == Crlf(lines) && reg.MTime(name) == mtime;
     }
 };
 
@@ -103,12 +100,6 @@ void TypeAtMemoEnd(TForm1& f, const QString& text) {
         else
             QTest::keyClicks(f.Memo1, QString(c));
     }
-}
-
-void TypeIdentifier(TForm1& f, const QString& id) {
-    Focus(f.Edit7);
-    QTest::keyClicks(f.Edit7, id);
-    QTest::keyClick(f.Edit7, Qt::Key_Return);
 }
 
 void DeleteIdentifier(TForm1& f, const QString& id) {
@@ -197,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QTest::keyClicks(f.Edit3, "   ");
                 },
                 nullptr},
-        OidCase{"IdentifierAdded", [](TForm1& f) { TypeIdentifier(f, "gamma"); },
+        OidCase{"IdentifierAdded", [](TForm1& f) { TypeAndEnter(f.Edit7, "gamma"); },
                 [](OidDef& r) {
                     r.Asn1Ids = {"alpha", "beta", "gamma"};
                 }},
@@ -206,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         OidCase{"IdentifierRemovedAndAddedAgainMovesToTheEnd",
                 [](TForm1& f) {
                     DeleteIdentifier(f, "alpha");
-                    TypeIdentifier(f, "alpha");
+                    TypeAndEnter(f.Edit7, "alpha");
                 },
                 [](OidDef& r) {
                     r.Asn1Ids = {"beta", "alpha"};
@@ -217,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     f.CheckBox1->click();
                     f.Edit3->setText("New");
                     f.Memo1->setPlainText("");
-                    TypeIdentifier(f, "gamma");
+                    TypeAndEnter(f.Edit7, "gamma");
                 },
                 [](OidDef& r) {
                     r.Ra = "BETA";
@@ -335,7 +326,7 @@ TEST_F(SaveTest, IdentifierAddedBehindLongIdentifiersIsSaved) {
     TForm1& f = Start();
     Click(FindItem(f, "OID:2.999 " + ids.front()));
 
-    TypeIdentifier(f, "late");
+    TypeAndEnter(f.Edit7, "late");
     f.Button2->click();
 
     ids.push_back("late");

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,7 +31,9 @@
 
 #include "ops/dialogs.h"
 #include "ops/form1.h"
+#include "ops/ra_choice.h"
 #include "store/settings.h"
+#include "text/text.h"
 #include "ui/outline_view.h"
 
 namespace nodaria::test {
@@ -86,6 +89,22 @@ public:
     }
 };
 
+// The bytes of a record file of these lines, each followed by CR LF.
+inline std::string Crlf(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+inline std::string Crlf(std::initializer_list<std::string> lines) {
+    return Crlf(std::vector<std::string>(lines));
+}
+
+// Today as a record file stores it (CDAT, UDAT).
+inline std::string TodayText() {
+    return FormatIsoDate(Today());
+}
+
 // A fresh directory under the system's temporary directory, made the working directory,
 // with NODARIA.INI naming it as the data path (with its trailing "/").
 class TempRegistry {
@@ -116,10 +135,7 @@ public:
         Write(name, std::vector<std::string>(lines));
     }
     void Write(const std::string& name, const std::vector<std::string>& lines) const {
-        std::string bytes;
-        for (const std::string& line : lines)
-            bytes += line + "\r\n";
-        WriteRaw(name, bytes);
+        WriteRaw(name, Crlf(lines));
     }
     void WriteRaw(const std::string& name, const std::string& bytes) const {
         std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
@@ -150,6 +166,14 @@ private:
     std::string dir_;
     std::filesystem::path oldCwd_;
 };
+
+// Every file of the directory with its bytes, to tell that an action wrote nothing.
+inline std::map<std::string, std::string> Snapshot(const TempRegistry& reg) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : reg.Files())
+        files[name] = reg.Read(name);
+    return files;
+}
 
 // Builds the window and shows it, so FormShow has run when this returns.
 inline std::unique_ptr<TForm1> ShowForm(Dialogs& dialogs) {
@@ -182,6 +206,14 @@ inline int FindItem(const TForm1& form, const std::string& text) {
     return 0;
 }
 
+// The names of the box's RA list, without the separator and a set-apart entry.
+inline std::vector<std::string> RaChoices(QComboBox* box) {
+    std::vector<std::string> names;
+    for (int i = 0; i < RaChoiceCount(box); ++i)
+        names.push_back(box->itemText(i).toStdString());
+    return names;
+}
+
 // Gives a control the keyboard focus before keys are sent to it.
 inline void Focus(QWidget* widget) {
     widget->setFocus(Qt::OtherFocusReason);
@@ -196,6 +228,13 @@ inline void TypeText(QWidget* widget, const QString& text) {
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
     }
+}
+
+// Types text into a line field and presses Enter, which is how a user confirms it there.
+inline void TypeAndEnter(QLineEdit* field, const QString& text) {
+    Focus(field);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 // Base fixture: a fresh registry and dialogs per test; Start() opens the window. The window
