@@ -1,5 +1,6 @@
 #include "store/file_ops.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -103,11 +104,20 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
     bytes.clear();
     int fd;
     do
-        fd = ops.Open(fileName, O_RDONLY | O_CLOEXEC, 0);
+        fd = ops.Open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
+    // Only a regular file holds a record: a directory or a FIFO of that name (which would
+    // block the reader) counts as a file that cannot be opened.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ops.Close(fd);
+        errno = err;
+        return false;
+    }
     std::size_t size = 0;
-    bytes.resize(4096);
+    bytes.resize(std::max<std::size_t>(4096, static_cast<std::size_t>(st.st_size) + 1));
     for (;;) {
         if (size == bytes.size()) bytes.resize(bytes.size() * 2);
         const ssize_t n = ops.Read(fd, bytes.data() + size, bytes.size() - size);

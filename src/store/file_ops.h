@@ -65,7 +65,8 @@ private:
     int counts_[8] = {};
 };
 
-// Reads the whole file into bytes. False when it cannot be opened (bytes left empty);
+// Reads the whole file into bytes. False when it cannot be opened or is not a regular file
+// (bytes left empty);
 // a read failure after opening is thrown as EInOutError.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes);
 

@@ -156,12 +156,24 @@ TEST_F(FaultTest, FailuresNameTheirRealCause) {
     EXPECT_EQ(FailureOf([&] { WriteOidFile("00000005.OID", rec); }), "File access denied");
     EXPECT_EQ(DirEntries(), (std::set<std::string>{"00000005.OID", "plain"}));
 
-    // A directory opens but cannot be read: that is a read error, not a missing file.
-    EXPECT_EQ(FailureOf([&] { ReadOidFile("00000005.OID", rec); }), "File access denied");
     WriteBytes("00000006.OID", Fixture("oid_example.OID"));
     FailingFileOps ops(FileCall::Read, EIO);
     ScopedFileOps scoped(ops);
     EXPECT_EQ(FailureOf([&] { ReadOidFile("00000006.OID", rec); }), "I/O error 5");
+}
+
+TEST_F(FaultTest, OnlyARegularFileIsReadAsARecord) {
+    // A directory or a FIFO of a record's name reads as a file that cannot be opened; the
+    // FIFO must not block the reader.
+    fs::create_directory("00000005.OID");
+    ASSERT_EQ(::mkfifo("00000006.OID", 0644), 0);
+    for (const char* name : {"00000005.OID", "00000006.OID"}) {
+        OidDef rec = NewRecord();
+        bool result = true;
+        EXPECT_EQ(FailureOf([&] { result = ReadOidFile(name, rec); }), "") << name;
+        EXPECT_FALSE(result) << name;
+        EXPECT_TRUE(rec.FileId.empty()) << name;
+    }
 }
 
 TEST(IoErrorText, MapsErrnoToTheUsersText) {
