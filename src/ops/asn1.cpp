@@ -64,8 +64,12 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
-    if (ListBox1->count() > 0 && !selected.isEmpty())
+    if (ListBox1->count() > 0 && !selected.isEmpty()) {
         delete ListBox1->takeItem(ListBox1->row(selected.front()));
+        // Qt would select the next entry; after a removal nothing is selected.
+        ListBox1->setCurrentRow(-1);
+        ListBox1->clearSelection();
+    }
     RefreshOidCaption();
 }
 

@@ -102,6 +102,18 @@ TEST_F(Asn1Test, DeletingPutsTheNextNonEmptyIdentifierIntoTheCaption) {
     EXPECT_EQ(Ids(), QStringList{""});
 }
 
+TEST_F(Asn1Test, DelRemovesOnlyTheEntryTheUserSelected) {
+    // The list must not move its selection onto the next entry, or a second Del (or Delete
+    // key) would remove an identifier nobody chose.
+    TForm1& f = Start();
+    Show("OID:2.998 first");
+    SelectId("first");
+    f.Button3->click();
+    QTest::keyClick(f.ListBox1, Qt::Key_Delete);
+    f.Button3->click();
+    EXPECT_EQ(Ids(), (QStringList{"Bad_1", "third"}));
+}
+
 TEST_F(Asn1Test, DelWithNothingSelectedRemovesNothingButRebuildsTheCaption) {
     TForm1& f = Start();
     const int item = Show("OID:2.998 first");
