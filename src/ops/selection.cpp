@@ -57,11 +57,16 @@ bool TForm1::PageShowsSelection() {
     if (selected <= 0) return false;
     const TreeItem& item = Outline1.ItemAt(selected);
     const std::string number = PadNumber(item.Data, 8);
+    // A record listed under two parents has two items with one file: the shown OID or name
+    // must match as well.
+    const std::string& text = item.Text();
     switch (Notebook1->currentIndex()) {
     case kPageOid:
-        return StartsWith(item.Text(), "OID:") && S(Label16->text()) == number + ".OID";
+        return StartsWith(text, "OID:") && S(Label16->text()) == number + ".OID" &&
+               S(Edit4->text()) == text.substr(0, text.find(' '));
     case kPageRa:
-        return StartsWith(item.Text(), "RA:") && S(Label17->text()) == number + ".RA_";
+        return StartsWith(text, "RA:") && S(Label17->text()) == number + ".RA_" &&
+               S(Edit9->text()) == text.substr(3);
     default:
         return false;
     }

@@ -15,16 +15,18 @@ namespace {
 class StalePageTest : public FormTest {
 protected:
     void SetUp() override {
+        reg.Write("00000002.OID", FileOf27());
         reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012.5",
                                    "CHLD000000022.7", "DRFT0"});
         reg.Write("00000001.OID", {"VERS2022", "SELF000000012.5", "SUPR00000000", "DRFT0"});
-        reg.Write("00000002.OID", {"VERS2022", "SELF000000022.7", "SUPR00000000", "DRFT0"});
         reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME"});
         reg.Write("00000001.RA_", {"VERS2024", "SELF00000001ACME", "SUPR00000000"});
         Start();
-        ASSERT_EQ(form->Outline1.Count(), 5);
         for (const std::string& name : reg.Files())
             before.push_back(reg.Read(name));
+    }
+    virtual std::vector<std::string> FileOf27() const {
+        return {"VERS2022", "SELF000000022.7", "SUPR00000000", "DRFT0"};
     }
     // Edits the shown page, then selects `index` while the save cannot replace the file.
     void LeaveWithFailingSave(QLineEdit* edit, int index) {
@@ -93,6 +95,25 @@ TEST_F(StalePageTest, DeleteOnALeftRaPageBeepsAndDeletesNothing) {
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(form->Outline1.Count(), 5);
+    EXPECT_EQ(Contents(), before);
+}
+
+// One record listed under two parents: items 2 OID:2.5 and 4 OID:2.7.1 share file 1.
+class StaleSharedRecordTest : public StalePageTest {
+protected:
+    std::vector<std::string> FileOf27() const override {
+        return {"VERS2022", "SELF000000022.7", "SUPR00000000", "CHLD000000012.7.1", "DRFT0"};
+    }
+};
+
+TEST_F(StaleSharedRecordTest, DeleteOnThePageOfTheOtherListingBeepsAndDeletesNothing) {
+    ASSERT_EQ(form->Outline1.ItemAt(4).Text(), "OID:2.7.1");
+    ASSERT_EQ(form->Outline1.ItemAt(4).Data, form->Outline1.ItemAt(k25).Data);
+    Click(k25);
+    LeaveWithFailingSave(form->Edit3, 4);
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(Contents(), before);
 }
 
