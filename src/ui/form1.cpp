@@ -92,7 +92,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int
                         int h) {
     auto* button = Make<QPushButton>(parent, name);
     button->setText(QString::fromLatin1(text));
-    button->setAutoDefault(false);
+    // Enter on a focused button clicks it, like Space.
+    button->setAutoDefault(true);
     button->setGeometry(x, y, w, h);
     return button;
 }
@@ -156,10 +157,11 @@ private:
 // none (moves, function keys, Tab, shortcuts with Ctrl, Alt or Meta).
 int TypedChar(const QKeyEvent* event) {
     const int key = event->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return -1;
+    // With Ctrl, Alt or Meta a key is a shortcut, Enter and Backspace included.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return -1;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) return kEnter;
     if (key == Qt::Key_Backspace) return kBackspace;
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return -1;
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return -1;
     const QString text = event->text();
     if (text.size() != 1) return -1;
     const char16_t c = text[0].unicode();

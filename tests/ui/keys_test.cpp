@@ -133,6 +133,24 @@ TEST_F(KeysTest, EnterInEdit8CreatesTheRaAndNeverReachesTheField) {
     EXPECT_EQ(dialogs.beeps, 0);
 }
 
+TEST_F(KeysTest, EnterWithCtrlOrAltIsAShortcutNotEnter) {
+    QLineEdit* edit = ShowRaIntro();
+    QTest::keyClicks(edit, "NEWRA");
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(FindItem(*form, "RA:NEWRA"), 0);
+    EXPECT_EQ(edit->text(), "NEWRA");
+}
+
+TEST_F(KeysTest, EnterOnAFocusedButtonClicksIt) {
+    QLineEdit* edit = ShowRaIntro();
+    QTest::keyClicks(edit, "NEWRA");
+    Focus(form->Button7);
+    QTest::keyClick(form->Button7, Qt::Key_Return);
+    EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: NEWRA"});
+}
+
 TEST_F(KeysTest, EnterInEdit1RunsCreateChildOnTheOidPage) {
     Click(kOid);
     ASSERT_EQ(Page(), kPageOid);
