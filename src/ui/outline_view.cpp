@@ -292,6 +292,13 @@ void TOutlineView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+QItemSelectionModel::SelectionFlags TOutlineView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    // The selection is always on one row: Ctrl+click or Ctrl+Space must not clear it.
+    if (index.isValid()) return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return QTreeView::selectionCommand(index, event);
+}
+
 void TOutlineView::ExpandSubtree(TreeItem* item) {
     std::vector<const TreeItem*> pending{item};
     while (!pending.empty()) {

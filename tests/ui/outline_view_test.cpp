@@ -74,6 +74,17 @@ TEST_F(OutlineViewTest, AClickThatBringsFocusToTheTreeRaisesOneEvent) {
     EXPECT_EQ(events, 3);
 }
 
+TEST_F(OutlineViewTest, CtrlClickAndCtrlSpaceKeepTheSelectedRowHighlighted) {
+    Click(k2999);
+    const QRect rect = View()->visualRect(Row(k2999));
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      QPoint(rect.left() + 4, rect.center().y()));
+    EXPECT_EQ(Selected(), k2999);
+    EXPECT_TRUE(ViewCurrentIsModelSelection());
+    QTest::keyClick(View(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(ViewCurrentIsModelSelection());
+}
+
 TEST_F(OutlineViewTest, ClicksBesideTheItemsAndWithOtherButtonsRaiseNothing) {
     Click(k25);
     const QRect last = View()->visualRect(Row(kRaBranch));
