@@ -28,7 +28,7 @@ void TreeItem::SetText(const std::string& text) {
     if (owner_ != nullptr && owner_->listener_ != nullptr) owner_->listener_->TextChanged(this);
 }
 
-TOutline::TOutline() : top_(std::make_unique<TreeItem>()) {
+TOutline::TOutline(int maxItems) : maxItems_(maxItems), top_(std::make_unique<TreeItem>()) {
     top_->owner_ = this;
     top_->expanded_ = true;
 }
@@ -76,6 +76,8 @@ int TOutline::Count() const {
 int TOutline::AddChildItem(int parentIndex, const std::string& text) {
     TreeItem* parent = Lookup(parentIndex);
     if (parent->level_ >= kMaxLevel) throw EOutlineError(kTooDeep);
+    if (Count() >= maxItems_)
+        throw EOutlineError("The tree holds at most " + std::to_string(maxItems_) + " items");
 
     auto item = std::make_unique<TreeItem>();
     TreeItem* raw = item.get();

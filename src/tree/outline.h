@@ -20,6 +20,9 @@ public:
 };
 
 inline constexpr int kMaxLevel = 256;
+// Ten times the largest registry we plan for. Records that each list the next one twice
+// double the tree at every level; the cap ends such a load instead of exhausting memory.
+inline constexpr int kMaxItems = 1000000;
 
 class TreeItem {
 public:
@@ -71,7 +74,7 @@ public:
 
 class TOutline {
 public:
-    TOutline();
+    explicit TOutline(int maxItems = kMaxItems);
     ~TOutline();
     TOutline(const TOutline&) = delete;
     TOutline& operator=(const TOutline&) = delete;
@@ -115,6 +118,7 @@ private:
     void Select(TreeItem* item, bool scroll, bool alwaysRaise);
     void SetExpanded(TreeItem* item, bool expanded);
 
+    int maxItems_;
     std::unique_ptr<TreeItem> top_;
     std::vector<TreeItem*> order_; // order_[i-1] is item i
     TreeItem* selected_ = nullptr; // nullptr: the first row counts as selected

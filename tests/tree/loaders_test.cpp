@@ -254,6 +254,24 @@ TEST_F(LoaderTest, BadFileIdEndsTheLoadKeepingWhatWasMade) {
     // The records still waiting (2.3) were released: the leak checker sees to that.
 }
 
+TEST_F(LoaderTest, RecordsThatEachListTheNextTwiceEndTheLoadAtTheItemCap) {
+    // Not a cycle: every level doubles the tree. 12 records would make 8,191 items.
+    WriteOid(0, "", {"000000012"});
+    for (int n = 1; n <= 12; ++n) {
+        WriteOid(n, "2." + std::to_string(n),
+                 {Num(n + 1) + "2." + std::to_string(n) + ".1",
+                  Num(n + 1) + "2." + std::to_string(n) + ".2"});
+    }
+    TOutline small(1000);
+    try {
+        LoadOidBranch(small);
+        ADD_FAILURE() << "load did not fail";
+    } catch (const EOutlineError& e) {
+        EXPECT_STREQ(e.what(), "The tree holds at most 1000 items");
+    }
+    EXPECT_EQ(small.Count(), 1000);
+}
+
 TEST_F(LoaderTest, RaBranchInNaturalOrderOfNameThenNumber) {
     WriteRaRoot({"00000003RA10", "00000007RA2", "00000001ABC", "00000008", "00000012XY",
                  "00000009XY", "00000004ABCD"});
