@@ -40,11 +40,7 @@ void TForm1::Button4Click() {
     // Only the two pages with a "Create child:" field can create.
     QLineEdit* field = page == kPageOid ? Edit1 : page == kPageOidIntro ? Edit2 : nullptr;
     if (field == nullptr) return;
-    // After a failed auto-save the OID page can show another record than the selection.
-    if (page == kPageOid && !PageShowsSelection()) {
-        Beep();
-        return;
-    }
+    if (page == kPageOid && !ActOnShownPage()) return;
 
     const std::string number = TrimBlanks(Short(S(field->text())));
     if (number.empty()) return;

@@ -12,11 +12,7 @@
 namespace nodaria {
 
 void TForm1::Button8Click() {
-    // After a failed auto-save the page can show another record than the selection.
-    if (!PageShowsSelection()) {
-        Beep();
-        return;
-    }
+    if (!ActOnShownPage()) return;
     if (!AskConfirmation()) return;
     DeletionGuard guard(Button8Tag);
 

@@ -114,6 +114,9 @@ public:
     void SaveCurrentRecord();
     // True when the OID or RA page on display holds the record of the selected item.
     bool PageShowsSelection();
+    // For an operation on the shown record: after a failed auto-save the page can show
+    // another record than the selection, and acting would join the two. Beeps then.
+    bool ActOnShownPage();
     void Button2Click();
     void Button9Click();
     void Button4Click();

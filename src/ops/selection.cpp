@@ -72,6 +72,12 @@ bool TForm1::PageShowsSelection() {
     }
 }
 
+bool TForm1::ActOnShownPage() {
+    if (PageShowsSelection()) return true;
+    Beep();
+    return false;
+}
+
 void TForm1::SaveCurrentRecord() {
     if (Button6Tag == 1 || Button8Tag == 1) return;
     if (Notebook1->currentIndex() == kPageOid) PerformClick(Button2);
