@@ -1,39 +1,43 @@
-# Entry points; see README.md.
+# Entry points; see README.md. The configurations are the presets of CMakePresets.json.
 JOBS ?= $(shell nproc)
-CMAKE_GEN := -G Ninja
+FUZZ_SECONDS ?= 60
 
 .PHONY: deps run test bench fuzz build clean format
 
 deps:
 	@scripts/install-deps
 
-build/release/build.ninja:
-	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODARIA_TESTS=OFF -DNODARIA_BENCH=ON
+# A change of the presets configures the build directory again.
+build/%/build.ninja: CMakePresets.json
+	cmake --preset $(PRESET_$*)
+
+PRESET_test := debug-sanitizers
+PRESET_release := release
+PRESET_bench := bench
+PRESET_fuzz := fuzz
 
 build: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target nodaria
+	cmake --build --preset release -j $(JOBS)
 
 run: build
 	mkdir -p run
 	cd run && ../build/release/src/ui/nodaria
 
-build/test/build.ninja:
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DNODARIA_SANITIZE=ON
+# The tests (the format check among them), the benchmarks and the fuzz targets built, and a
+# short fuzz run, so that none of them can break unseen.
+test: deps build/test/build.ninja build/fuzz/build.ninja
+	cmake --build --preset debug-sanitizers -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset debug-sanitizers -j $(JOBS)
+	scripts/run-fuzz build/fuzz 10
 
-test: deps build/test/build.ninja
-	cmake --build build/test -j $(JOBS)
-	cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-
-bench: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS)
-	scripts/run-bench build/release
-
-build/fuzz/build.ninja:
-	CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNODARIA_TESTS=OFF -DNODARIA_FUZZ=ON
+bench: deps build/bench/build.ninja
+	cmake --build --preset bench -j $(JOBS)
+	scripts/run-bench build/bench
 
 fuzz: deps build/fuzz/build.ninja
-	cmake --build build/fuzz -j $(JOBS) --target nodaria_fuzz_store
-	scripts/run-fuzz build/fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 format:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
