@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "store/record_lines.h"
 #include "store/store_error.h"
 
 namespace nodaria {
@@ -99,41 +100,115 @@ int FailingFileOps::Unlink(const std::string& path) {
     return Fails(FileCall::Unlink) ? -1 : FileOps::Unlink(path);
 }
 
-bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
-    FileOps& ops = CurrentFileOps();
-    bytes.clear();
+namespace {
+
+// Only a regular file holds a record: a directory or a FIFO of that name (which would block
+// the reader) counts as a file that cannot be opened. -1 with errno set when it is none.
+int OpenRegularFile(FileOps& ops, const std::string& fileName, struct stat& st) {
     int fd;
     do
         fd = ops.Open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    // Only a regular file holds a record: a directory or a FIFO of that name (which would
-    // block the reader) counts as a file that cannot be opened.
-    struct stat st {};
+    if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ops.Close(fd);
         errno = err;
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+// Nothing was written, so a failing close loses nothing.
+class ReadDescriptor {
+public:
+    ReadDescriptor(FileOps& ops, int fd) : ops_(ops), fd_(fd) {}
+    ~ReadDescriptor() { ops_.Close(fd_); }
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+
+private:
+    FileOps& ops_;
+    int fd_;
+};
+
+ssize_t ReadSome(FileOps& ops, int fd, void* buf, std::size_t count, const std::string& fileName) {
+    for (;;) {
+        const ssize_t n = ops.Read(fd, buf, count);
+        if (n >= 0) return n;
+        if (errno != EINTR) ThrowIoError(errno, fileName);
+    }
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
+    FileOps& ops = CurrentFileOps();
+    bytes.clear();
+    struct stat st {};
+    const int fd = OpenRegularFile(ops, fileName, st);
+    if (fd < 0) return false;
+    ReadDescriptor closer(ops, fd);
     std::size_t size = 0;
     bytes.resize(std::max<std::size_t>(4096, static_cast<std::size_t>(st.st_size) + 1));
     for (;;) {
         if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t n = ops.Read(fd, bytes.data() + size, bytes.size() - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ops.Close(fd);
+        ssize_t n;
+        try {
+            n = ReadSome(ops, fd, bytes.data() + size, bytes.size() - size, fileName);
+        } catch (...) {
             bytes.clear();
-            ThrowIoError(err, fileName);
+            throw;
         }
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
     }
     bytes.resize(size);
-    ops.Close(fd); // nothing was written, so a failing close loses nothing
     return true;
+}
+
+int StreamRecordLines(const std::string& fileName,
+                      const std::function<void(std::string_view)>& lineFn) {
+    FileOps& ops = CurrentFileOps();
+    struct stat st {};
+    const int fd = OpenRegularFile(ops, fileName, st);
+    if (fd < 0) return errno;
+    ReadDescriptor closer(ops, fd);
+
+    RecordLineSplitter lines;
+    // Fewer blocks than bytes: the file has holes, which need not be read.
+    bool skipHoles = static_cast<off_t>(st.st_blocks) * 512 < st.st_size;
+    off_t offset = 0;
+    char buf[32768];
+    for (;;) {
+        std::size_t want = sizeof buf;
+        if (skipHoles) {
+            const off_t data = ::lseek(fd, offset, SEEK_DATA);
+            if (data < 0 && errno == ENXIO) { // only a hole up to the end
+                const off_t end = ::lseek(fd, 0, SEEK_END);
+                if (end > offset) lines.FeedZeros(static_cast<std::size_t>(end - offset), lineFn);
+                break;
+            }
+            if (data < 0) {
+                skipHoles = false; // the file system cannot tell; read everything
+            } else {
+                if (data > offset &&
+                    !lines.FeedZeros(static_cast<std::size_t>(data - offset), lineFn))
+                    break;
+                offset = data;
+                const off_t hole = ::lseek(fd, offset, SEEK_HOLE);
+                if (hole > offset)
+                    want = static_cast<std::size_t>(std::min<off_t>(hole - offset, sizeof buf));
+            }
+            if (::lseek(fd, offset, SEEK_SET) != offset) ThrowIoError(errno, fileName);
+        }
+        const ssize_t n = ReadSome(ops, fd, buf, want, fileName);
+        if (n == 0) break;
+        offset += n;
+        if (!lines.Feed(std::string_view(buf, static_cast<std::size_t>(n)), lineFn)) break;
+    }
+    lines.Finish(lineFn);
+    return 0;
 }
 
 namespace {

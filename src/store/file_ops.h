@@ -2,7 +2,9 @@
 // The system calls behind reading and replacing files, as a seam that tests can fail.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace nodaria {
@@ -69,6 +71,14 @@ private:
 // (bytes left empty);
 // a read failure after opening is thrown as EInOutError.
 bool ReadWholeFile(const std::string& fileName, std::string& bytes);
+
+// Calls lineFn for each line of the file as the record readers see it (record_lines.h),
+// reading the file in pieces: besides a fixed buffer only the open line is kept, at most 255
+// bytes, and the holes of a sparse file are not read. Reading ends at Ctrl-Z.
+// Returns 0, or the errno when the file cannot be opened or is not a regular file (lineFn not
+// called); a read failure after opening is thrown as EInOutError. Exceptions of lineFn pass.
+int StreamRecordLines(const std::string& fileName,
+                      const std::function<void(std::string_view)>& lineFn);
 
 // Replaces fileName by bytes so that a reader sees either the old or the new file, never a
 // part: temporary file beside it, fsync, rename over, fsync of the directory. On a failure

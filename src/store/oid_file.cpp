@@ -1,7 +1,11 @@
 #include "store/oid_file.h"
 
+#include <functional>
+#include <new>
+
 #include "store/file_ops.h"
 #include "store/record_lines.h"
+#include "store/record_read.h"
 #include "store/store_error.h"
 #include "text/arc_order.h"
 
@@ -33,47 +37,85 @@ void FreeOidDef(std::unique_ptr<OidDef>& ref) {
     ref.reset();
 }
 
-bool ParseOidRecord(std::string_view bytes, OidDef& rec) {
-    ClearOidDef(rec);
-    std::string_view version;
-    ForEachRecordLine(bytes, [&](std::string_view line) {
+namespace {
+
+// Fills a cleared record line by line, as the reader of an OID file does.
+class OidLineReader {
+public:
+    explicit OidLineReader(OidDef& rec) : rec_(rec) {}
+
+    void operator()(std::string_view line) {
+        ++lines_;
         const std::string_view tag = line.substr(0, std::min<std::size_t>(line.size(), 4));
         const std::string_view value = line.size() > 4 ? line.substr(4) : std::string_view();
+        tag_.assign(tag);
         if (tag == "VERS") {
-            version = value;
+            version_.assign(value);
+            sawVersion_ = true;
         } else if (tag == "SELF") {
-            SplitRecordNumber(value, rec.FileId, rec.Oid);
+            SplitRecordNumber(value, rec_.FileId, rec_.Oid);
         } else if (tag == "SUPR") {
-            SplitRecordNumber(value, rec.ParentFileId, rec.ParentOid);
+            SplitRecordNumber(value, rec_.ParentFileId, rec_.ParentOid);
         } else if (tag == "CHLD") {
-            rec.Children.emplace_back(value);
+            rec_.Children.emplace_back(value);
         } else if (tag == "ASN1") {
-            rec.Asn1Ids.emplace_back(value);
+            rec_.Asn1Ids.emplace_back(value);
         } else if (tag == "UNIL") {
-            rec.UnilLines.emplace_back(value);
+            rec_.UnilLines.emplace_back(value);
         } else if (tag == "DESC") {
-            if (rec.Description.size() < kShortMax) {
-                rec.Description.append(value);
-                rec.Description.append("\r\n");
-                if (rec.Description.size() > kShortMax) rec.Description.resize(kShortMax);
+            if (rec_.Description.size() < kShortMax) {
+                rec_.Description.append(value);
+                rec_.Description.append("\r\n");
+                if (rec_.Description.size() > kShortMax) rec_.Description.resize(kShortMax);
             }
         } else if (tag == "RA__") {
-            rec.Ra.assign(value);
+            rec_.Ra.assign(value);
         } else if (tag == "DRFT") {
-            rec.Draft = value == "1";
+            rec_.Draft = value == "1";
         } else if (tag == "CDAT") {
-            rec.Created = ParseIsoDate(std::string(value));
+            rec_.Created = ParseIsoDate(std::string(value));
         } else if (tag == "UDAT") {
-            rec.Updated = ParseIsoDate(std::string(value));
+            rec_.Updated = ParseIsoDate(std::string(value));
         } else {
-            rec.ExtraLines.emplace_back(line);
+            rec_.ExtraLines.emplace_back(line);
         }
-    });
-    SortChildren(rec.Children);
-    // Drop the CR LF after the last DESC line (or the last 2 bytes of a cut description).
-    rec.Description.resize(rec.Description.size() -
-                           std::min<std::size_t>(rec.Description.size(), 2));
-    return version == "2022" && !rec.FileId.empty();
+    }
+
+    // The steps after the last line; the reader's result.
+    bool Finish() {
+        SortChildren(rec_.Children);
+        // Drop the CR LF after the last DESC line (or the last 2 bytes of a cut description).
+        rec_.Description.resize(rec_.Description.size() -
+                                std::min<std::size_t>(rec_.Description.size(), 2));
+        return version_ == kOidVersion && !rec_.FileId.empty();
+    }
+
+    // Why a file whose Finish was false holds no OID record.
+    std::string NotARecordCause() const {
+        if (version_ != kOidVersion)
+            return VersionCause(lines_, sawVersion_, version_, kOidVersion);
+        return "no record number in its SELF line";
+    }
+
+    // The tag of the line being read when a value failed to parse.
+    const std::string& Tag() const { return tag_; }
+
+private:
+    static constexpr std::string_view kOidVersion = "2022";
+    OidDef& rec_;
+    std::string version_;
+    std::string tag_;
+    bool sawVersion_ = false;
+    std::size_t lines_ = 0;
+};
+
+} // namespace
+
+bool ParseOidRecord(std::string_view bytes, OidDef& rec) {
+    ClearOidDef(rec);
+    OidLineReader reader(rec);
+    ForEachRecordLine(bytes, reader);
+    return reader.Finish();
 }
 
 std::string FormatOidRecord(OidDef& rec) {
@@ -107,13 +149,37 @@ std::string FormatOidRecord(OidDef& rec) {
 
 bool ReadOidFile(const std::string& fileName, OidDef& rec) {
     ClearOidDef(rec);
-    std::string bytes;
-    if (!ReadWholeFile(fileName, bytes)) return false;
-    return ParseOidRecord(bytes, rec);
+    OidLineReader reader(rec);
+    try {
+        if (StreamRecordLines(fileName, std::ref(reader)) != 0) return false;
+        return reader.Finish();
+    } catch (const EConvertError& e) {
+        throw ERecordConvertError(e, fileName);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(fileName);
+    }
+}
+
+ReadOutcome TryReadOidFile(const std::string& fileName, OidDef& rec) {
+    ClearOidDef(rec);
+    OidLineReader reader(rec);
+    return GuardRecordRead(fileName, reader, [&]() -> ReadOutcome {
+        if (!reader.Finish()) return {ReadStatus::NotARecord, reader.NotARecordCause()};
+        // The tree keeps the number as an integer and names the file by it.
+        if (rec.FileId.size() != 8 || !IsAllDigits(rec.FileId))
+            return {ReadStatus::BadField, "SELF line: '" + rec.FileId + "' is not a record number"};
+        return {};
+    });
 }
 
 bool WriteOidFile(const std::string& fileName, OidDef& rec) {
-    SaveFileAtomically(fileName, FormatOidRecord(rec));
+    std::string bytes;
+    try {
+        bytes = FormatOidRecord(rec);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(fileName);
+    }
+    SaveFileAtomically(fileName, bytes);
     return true;
 }
 

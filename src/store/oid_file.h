@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/read_outcome.h"
 #include "text/text.h"
 
 namespace nodaria {
@@ -28,8 +29,13 @@ struct OidDef {
 void CreateOidDef(std::unique_ptr<OidDef>& ref);
 void ClearOidDef(OidDef& rec);
 void FreeOidDef(std::unique_ptr<OidDef>& ref);
-// A file that cannot be opened reads as a cleared record and returns false.
+// A file that cannot be opened reads as a cleared record and returns false. Failures name
+// the file (FailedFileOf): a value that does not parse, a read error, running out of memory.
 bool ReadOidFile(const std::string& fileName, OidDef& rec);
+// The same read, reporting how it ended instead of throwing. Anything but Ok means the
+// record holds only what was read before the failure and must never be written back. An OID
+// file is a record when its version is right and its SELF line carries an 8-digit number.
+ReadOutcome TryReadOidFile(const std::string& fileName, OidDef& rec);
 // Replaces the file atomically; every failure is thrown. Sorts rec.Children.
 bool WriteOidFile(const std::string& fileName, OidDef& rec);
 

@@ -1,7 +1,11 @@
 #include "store/ra_file.h"
 
+#include <functional>
+#include <new>
+
 #include "store/file_ops.h"
 #include "store/record_lines.h"
+#include "store/record_read.h"
 #include "store/store_error.h"
 
 namespace nodaria {
@@ -30,34 +34,64 @@ void FreeRaDef(std::unique_ptr<RaDef>& ref) {
     ref.reset();
 }
 
-bool ParseRaRecord(std::string_view bytes, RaDef& rec) {
-    ClearRaDef(rec);
-    std::string_view version;
-    ForEachRecordLine(bytes, [&](std::string_view line) {
+namespace {
+
+// Fills a cleared record line by line, as the reader of an RA file does.
+class RaLineReader {
+public:
+    explicit RaLineReader(RaDef& rec) : rec_(rec) {}
+
+    void operator()(std::string_view line) {
+        ++lines_;
         const std::string_view tag = line.substr(0, std::min<std::size_t>(line.size(), 4));
         const std::string_view value = line.size() > 4 ? line.substr(4) : std::string_view();
-        if (tag == "VERS")
-            version = value;
-        else if (tag == "SELF")
-            SplitRecordNumber(value, rec.FileId, rec.RaName);
-        else if (tag == "SUPR")
-            SplitRecordNumber(value, rec.ParentFileId, rec.ParentName);
-        else if (tag == "CHLD")
-            rec.Children.emplace_back(value);
-        else if (tag == "NAME")
-            rec.ContactName.assign(value);
-        else if (tag == "MAIL")
-            rec.ContactEmail.assign(value);
-        else if (tag == "PHON")
-            rec.ContactPhone.assign(value);
-        else if (tag == "CDAT")
-            rec.Created = ParseIsoDate(std::string(value));
-        else if (tag == "UDAT")
-            rec.Updated = ParseIsoDate(std::string(value));
-        else
-            rec.ExtraLines.emplace_back(line);
-    });
-    return version == "2024";
+        tag_.assign(tag);
+        if (tag == "VERS") {
+            version_.assign(value);
+            sawVersion_ = true;
+        } else if (tag == "SELF") {
+            SplitRecordNumber(value, rec_.FileId, rec_.RaName);
+        } else if (tag == "SUPR") {
+            SplitRecordNumber(value, rec_.ParentFileId, rec_.ParentName);
+        } else if (tag == "CHLD") {
+            rec_.Children.emplace_back(value);
+        } else if (tag == "NAME") {
+            rec_.ContactName.assign(value);
+        } else if (tag == "MAIL") {
+            rec_.ContactEmail.assign(value);
+        } else if (tag == "PHON") {
+            rec_.ContactPhone.assign(value);
+        } else if (tag == "CDAT") {
+            rec_.Created = ParseIsoDate(std::string(value));
+        } else if (tag == "UDAT") {
+            rec_.Updated = ParseIsoDate(std::string(value));
+        } else {
+            rec_.ExtraLines.emplace_back(line);
+        }
+    }
+
+    bool Finish() const { return version_ == kRaVersion; }
+    std::string NotARecordCause() const {
+        return VersionCause(lines_, sawVersion_, version_, kRaVersion);
+    }
+    const std::string& Tag() const { return tag_; }
+
+private:
+    static constexpr std::string_view kRaVersion = "2024";
+    RaDef& rec_;
+    std::string version_;
+    std::string tag_;
+    bool sawVersion_ = false;
+    std::size_t lines_ = 0;
+};
+
+} // namespace
+
+bool ParseRaRecord(std::string_view bytes, RaDef& rec) {
+    ClearRaDef(rec);
+    RaLineReader reader(rec);
+    ForEachRecordLine(bytes, reader);
+    return reader.Finish();
 }
 
 std::string FormatRaRecord(const RaDef& rec) {
@@ -80,13 +114,34 @@ std::string FormatRaRecord(const RaDef& rec) {
 
 bool ReadRaFile(const std::string& fileName, RaDef& rec) {
     ClearRaDef(rec);
-    std::string bytes;
-    if (!ReadWholeFile(fileName, bytes)) return false;
-    return ParseRaRecord(bytes, rec);
+    RaLineReader reader(rec);
+    try {
+        if (StreamRecordLines(fileName, std::ref(reader)) != 0) return false;
+        return reader.Finish();
+    } catch (const EConvertError& e) {
+        throw ERecordConvertError(e, fileName);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(fileName);
+    }
+}
+
+ReadOutcome TryReadRaFile(const std::string& fileName, RaDef& rec) {
+    ClearRaDef(rec);
+    RaLineReader reader(rec);
+    return GuardRecordRead(fileName, reader, [&]() -> ReadOutcome {
+        if (!reader.Finish()) return {ReadStatus::NotARecord, reader.NotARecordCause()};
+        return {};
+    });
 }
 
 bool WriteRaFile(const std::string& fileName, RaDef& rec) {
-    SaveFileAtomically(fileName, FormatRaRecord(rec));
+    std::string bytes;
+    try {
+        bytes = FormatRaRecord(rec);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(fileName);
+    }
+    SaveFileAtomically(fileName, bytes);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/read_outcome.h"
 #include "text/text.h"
 
 namespace nodaria {
@@ -26,8 +27,13 @@ struct RaDef {
 void CreateRaDef(std::unique_ptr<RaDef>& ref);
 void ClearRaDef(RaDef& rec);
 void FreeRaDef(std::unique_ptr<RaDef>& ref);
-// A file that cannot be opened reads as a cleared record and returns false.
+// A file that cannot be opened reads as a cleared record and returns false. Failures name
+// the file (FailedFileOf): a value that does not parse, a read error, running out of memory.
 bool ReadRaFile(const std::string& fileName, RaDef& rec);
+// The same read, reporting how it ended instead of throwing. Anything but Ok means the
+// record holds only what was read before the failure and must never be written back. An RA
+// file is a record when its version is right.
+ReadOutcome TryReadRaFile(const std::string& fileName, RaDef& rec);
 // Replaces the file atomically; every failure is thrown. Children keep their order.
 bool WriteRaFile(const std::string& fileName, RaDef& rec);
 

@@ -9,18 +9,76 @@
 
 namespace nodaria {
 
-// Calls fn for each line as the readers see it: a line ends at CR (an LF right after it
+// Cuts bytes into lines as the readers see them: a line ends at CR (an LF right after it
 // belongs to the line end, any other LF is an ordinary byte), Ctrl-Z ends the file, and only
-// the first 255 bytes of a line are passed on.
-template <class F> void ForEachRecordLine(std::string_view bytes, F&& fn) {
-    const std::size_t eof = std::min(bytes.find('\x1a'), bytes.size());
-    std::size_t pos = 0;
-    while (pos < eof) {
-        const std::size_t cr = std::min(bytes.find('\r', pos), eof);
-        fn(bytes.substr(pos, std::min(cr - pos, kShortMax)));
-        pos = cr;
-        if (pos < eof && ++pos < eof && bytes[pos] == '\n') ++pos;
+// the first 255 bytes of a line are passed on. The bytes may come in pieces of any size; only
+// the part of a line that spans two pieces is copied, and never more than 255 bytes of it.
+class RecordLineSplitter {
+public:
+    // Calls fn for each line the bytes complete; false once Ctrl-Z has ended the file.
+    template <class F> bool Feed(std::string_view bytes, F&& fn) {
+        if (done_) return false;
+        if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) {
+            bytes = bytes.substr(0, eof);
+            done_ = true;
+        }
+        std::size_t pos = 0;
+        if (afterCr_ && !bytes.empty()) {
+            afterCr_ = false;
+            if (bytes[0] == '\n') pos = 1;
+        }
+        while (pos < bytes.size()) {
+            const std::size_t cr = bytes.find('\r', pos);
+            if (cr == std::string_view::npos) {
+                Carry(bytes.substr(pos));
+                break;
+            }
+            const std::string_view piece = bytes.substr(pos, cr - pos);
+            if (carry_.empty()) {
+                fn(piece.substr(0, std::min(piece.size(), kShortMax)));
+            } else {
+                Carry(piece);
+                fn(std::string_view(carry_));
+                carry_.clear();
+            }
+            pos = cr + 1;
+            if (pos == bytes.size())
+                afterCr_ = true;
+            else if (bytes[pos] == '\n')
+                ++pos;
+        }
+        if (done_) Finish(fn);
+        return !done_;
     }
+
+    // As Feed of n zero bytes (a hole in a sparse file), without n bytes of memory: zeros are
+    // ordinary bytes, so past the first 255 they change nothing.
+    template <class F> bool FeedZeros(std::size_t n, F&& fn) {
+        static constexpr char kZeros[kShortMax] = {};
+        return Feed(std::string_view(kZeros, std::min(n, kShortMax)), fn);
+    }
+
+    // The last line, when the bytes did not end with its line end.
+    template <class F> void Finish(F&& fn) {
+        if (carry_.empty()) return;
+        fn(std::string_view(carry_));
+        carry_.clear();
+    }
+
+private:
+    void Carry(std::string_view piece) {
+        carry_.append(piece.substr(0, std::min(piece.size(), kShortMax - carry_.size())));
+    }
+
+    std::string carry_; // never empty while a line is open: a line is opened by a byte
+    bool afterCr_ = false;
+    bool done_ = false;
+};
+
+template <class F> void ForEachRecordLine(std::string_view bytes, F&& fn) {
+    RecordLineSplitter lines;
+    lines.Feed(bytes, fn);
+    lines.Finish(fn);
 }
 
 // Tag and value as one line of at most 255 bytes, then CR LF.

@@ -40,7 +40,7 @@ std::string IoErrorText(int errorCode, const std::string& fileName) {
 }
 
 void ThrowIoError(int errorCode, const std::string& fileName) {
-    throw EInOutError(errorCode, IoErrorText(errorCode, fileName));
+    throw EInOutError(errorCode, IoErrorText(errorCode, fileName), fileName);
 }
 
 } // namespace nodaria

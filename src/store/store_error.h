@@ -3,6 +3,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "text/text.h"
 
 namespace nodaria {
 
@@ -19,13 +22,46 @@ public:
     using EStoreError::EStoreError;
 };
 
-// An operating-system file failure; ErrorCode is the errno it came from.
-class EInOutError : public std::runtime_error {
+// The file a failure was about, kept apart from what(), so a message can name the file
+// without changing the failure's own text.
+class FileFailure {
 public:
-    EInOutError(int errorCode, const std::string& text)
-        : std::runtime_error(text), ErrorCode(errorCode) {}
+    explicit FileFailure(std::string file) : file_(std::move(file)) {}
+    virtual ~FileFailure() = default;
+    // The name as the failing call was given it: the data path, then the bare file name.
+    const std::string& File() const { return file_; }
+
+private:
+    std::string file_;
+};
+
+// An operating-system file failure; ErrorCode is the errno it came from.
+class EInOutError : public std::runtime_error, public FileFailure {
+public:
+    EInOutError(int errorCode, const std::string& text, std::string file = {})
+        : std::runtime_error(text), FileFailure(std::move(file)), ErrorCode(errorCode) {}
     int ErrorCode;
 };
+
+// Memory ran out while a record file was read: "Out of memory".
+class EOutOfMemory : public std::runtime_error, public FileFailure {
+public:
+    explicit EOutOfMemory(std::string file)
+        : std::runtime_error("Out of memory"), FileFailure(std::move(file)) {}
+};
+
+// A value in a record file that does not parse (a date); what() is the conversion's text.
+class ERecordConvertError : public EConvertError, public FileFailure {
+public:
+    ERecordConvertError(const EConvertError& e, std::string file)
+        : EConvertError(e), FileFailure(std::move(file)) {}
+};
+
+// The file a failure names, or "" when it names none.
+inline std::string FailedFileOf(const std::exception& e) {
+    const auto* f = dynamic_cast<const FileFailure*>(&e);
+    return f ? f->File() : std::string();
+}
 
 // The one mapping from errno to the user's text. fileName is the file the call was about;
 // ENOENT says "File not found" only when its directory is present.
