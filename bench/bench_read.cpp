@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gen_cache.h"
 #include "gen_registry.h"
 #include "report_support.h"
 #include "store/oid_file.h"

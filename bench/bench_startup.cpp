@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "form_support.h"
+#include "gen_cache.h"
 #include "gen_registry.h"
 #include "report_support.h"
 #include "text/text.h"

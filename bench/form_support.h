@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "gen_cache.h"
 #include "gen_registry.h"
 #include "ops/dialogs.h"
 #include "ops/form1.h"

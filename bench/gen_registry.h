@@ -1,5 +1,6 @@
 #pragma once
-// Large, deterministic registries for the benchmarks, written as real record files.
+// Large, deterministic registries for the benchmarks, written as real record files:
+// gen_shape.h decides what they hold, gen_files.h writes them, gen_cache.h keeps them.
 
 #include <string>
 
@@ -25,30 +26,6 @@ struct RegistryInfo {
 // missing, must otherwise be empty), and NODARIA.INI naming dir as the data path.
 // Same arguments, same files.
 RegistryInfo GenerateRegistry(const std::string& dir, int oidCount, int raCount = 200);
-
-// Where cached registries live: $NODARIA_BENCH_DATA, else <build dir>/bench-data.
-std::string BenchDataRoot();
-
-// A registry under BenchDataRoot(), generated on first use and reused afterwards. It is
-// made anew when it is missing, from an older generator, or was left marked as changed.
-RegistryInfo CachedRegistry(int oidCount, int raCount = 200);
-
-// Marks a cached registry as changed while a benchmark works on it; the destructor clears the
-// mark. Benchmarks restore what they change before that; a run that dies in between leaves the
-// mark, and the next CachedRegistry() makes the registry anew.
-class ChangeMark {
-public:
-    explicit ChangeMark(const RegistryInfo& registry);
-    ~ChangeMark();
-    // Leaves the mark in place: the registry could not be restored.
-    void Keep() { keep_ = true; }
-    ChangeMark(const ChangeMark&) = delete;
-    ChangeMark& operator=(const ChangeMark&) = delete;
-
-private:
-    std::string path_;
-    bool keep_ = false;
-};
 
 // The full name of a record file in the registry: dir + 8-digit number + extension.
 std::string OidFileName(const RegistryInfo& registry, const std::string& fileId);

@@ -1,0 +1,157 @@
+// The generated registries are the input of every benchmark: records the program itself would
+// store, a tree whose links agree both ways, the same bytes on every run, and a cache that is
+// made anew after a run that left it changed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gen_cache.h"
+#include "gen_files.h"
+#include "gen_registry.h"
+#include "store/file_ops.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "text/text.h"
+
+namespace nodaria::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "nodaria-gen-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern + "/";
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::map<std::string, std::string> RecordFiles(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "NODARIA.INI") continue;
+        ReadWholeFile(entry.path().string(), files[name]);
+    }
+    return files;
+}
+
+TEST(GeneratedRegistry, HoldsRecordsByteForByteAsTheProgramFormatsThem) {
+    TempDir dir;
+    GenerateRegistry(dir.path(), 400, 30);
+    const auto files = RecordFiles(dir.path());
+    ASSERT_EQ(files.size(), 401u + 31u);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        if (name.ends_with(".OID")) {
+            OidDef rec;
+            ASSERT_TRUE(ParseOidRecord(bytes, rec));
+            EXPECT_EQ(FormatOidRecord(rec), bytes);
+        } else {
+            ASSERT_TRUE(name.ends_with(".RA_"));
+            RaDef rec;
+            ASSERT_TRUE(ParseRaRecord(bytes, rec));
+            EXPECT_EQ(FormatRaRecord(rec), bytes);
+        }
+    }
+}
+
+TEST(GeneratedRegistry, LinksEveryRecordFromItsParentAndBack) {
+    TempDir dir;
+    const RegistryInfo info = GenerateRegistry(dir.path(), 400, 30);
+    std::map<std::string, OidDef> oids;
+    for (const auto& [name, bytes] : RecordFiles(dir.path()))
+        if (name.ends_with(".OID")) ParseOidRecord(bytes, oids[name.substr(0, 8)]);
+
+    // Every file is reached from the root exactly once, and names the parent that lists it.
+    std::map<std::string, int> reached;
+    std::vector<std::string> pending = {"00000000"};
+    while (!pending.empty()) {
+        const std::string id = pending.back();
+        pending.pop_back();
+        ASSERT_EQ(oids.count(id), 1u) << id;
+        ++reached[id];
+        for (const std::string& entry : oids[id].Children) {
+            const OidDef& child = oids[FileIdOf(entry)];
+            EXPECT_EQ(child.ParentFileId, id);
+            EXPECT_EQ(child.ParentOid, oids[id].Oid);
+            EXPECT_EQ(child.Oid, TailOf(entry));
+            EXPECT_EQ(child.Oid.rfind(oids[id].Oid.empty() ? "" : oids[id].Oid + ".", 0), 0u);
+            pending.push_back(FileIdOf(entry));
+        }
+    }
+    EXPECT_EQ(reached.size(), oids.size());
+    for (const auto& [id, times] : reached)
+        EXPECT_EQ(times, 1) << id;
+
+    // The OIDs the benchmarks work on are what they are said to be.
+    EXPECT_EQ(oids[info.bigArcFileId].Oid, "1.3.6.1.4.1");
+    EXPECT_EQ(static_cast<int>(oids[info.bigArcFileId].Children.size()), info.bigArcChildren);
+    EXPECT_EQ(info.bigArcChildren, 400 / 5);
+    const OidDef& leaf = oids[info.leafFileId];
+    EXPECT_EQ(leaf.Oid, info.leafOid);
+    EXPECT_TRUE(leaf.Children.empty());
+    EXPECT_FALSE(leaf.Asn1Ids.empty());
+    EXPECT_FALSE(leaf.Ra.empty());
+    const OidDef& inner = oids[info.innerFileId];
+    EXPECT_EQ(inner.Oid, info.innerOid);
+    EXPECT_GE(inner.Children.size(), 2u);
+    EXPECT_LE(inner.Children.size(), 12u);
+
+    RaDef raRoot;
+    ASSERT_TRUE(ReadRaFile(dir.path() + "00000000.RA_", raRoot));
+    ASSERT_EQ(raRoot.Children.size(), 30u);
+    for (const std::string& entry : raRoot.Children) {
+        RaDef ra;
+        ASSERT_TRUE(ReadRaFile(dir.path() + FileIdOf(entry) + ".RA_", ra)) << entry;
+        EXPECT_EQ(ra.RaName, TailOf(entry));
+    }
+}
+
+TEST(GeneratedRegistry, IsTheSameOnEveryRun) {
+    TempDir first, second;
+    GenerateRegistry(first.path(), 300, 20);
+    GenerateRegistry(second.path(), 300, 20);
+    EXPECT_EQ(RecordFiles(first.path()), RecordFiles(second.path()));
+}
+
+TEST(CachedRegistry, IsReusedUntilARunLeavesItMarkedAsChanged) {
+    TempDir root;
+    ::setenv("NODARIA_BENCH_DATA", root.path().c_str(), 1);
+    const RegistryInfo info = CachedRegistry(50, 5);
+    const std::string file = OidFileName(info, info.innerFileId);
+    std::string generated;
+    ASSERT_TRUE(ReadWholeFile(file, generated));
+
+    WriteBytes(file, "changed");
+    EXPECT_EQ(CachedRegistry(50, 5).dir, info.dir);
+    std::string bytes;
+    ReadWholeFile(file, bytes);
+    EXPECT_EQ(bytes, "changed") << "an intact cache is generated again";
+
+    { ChangeMark(info).Keep(); } // a run that could not put the file back
+    CachedRegistry(50, 5);
+    ReadWholeFile(file, bytes);
+    EXPECT_EQ(bytes, generated);
+
+    { ChangeMark mark(info); } // a run that restored what it changed
+    WriteBytes(file, "changed");
+    CachedRegistry(50, 5);
+    ReadWholeFile(file, bytes);
+    EXPECT_EQ(bytes, "changed");
+    ::unsetenv("NODARIA_BENCH_DATA");
+}
+
+} // namespace
+} // namespace nodaria::bench
