@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "store/file_ops.h"
 #include "store/oid_file.h"
@@ -167,6 +171,62 @@ TEST_F(ReadOutcomeTest, ThrownFailuresNameTheFile) {
         EXPECT_EQ(FailedFileOf(e), "nodir/00000001.OID");
     }
     EXPECT_EQ(FailedFileOf(EConvertError("x")), "");
+}
+
+// Peak resident memory of this process in bytes.
+long PeakRss() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+constexpr long kBoundBytes = 16L << 20; // far below any file below, far above one line
+
+// A file far larger than its record: only its first 255 bytes of each line may be kept.
+// Runs in a child, so that a reader that takes the file whole fails alone.
+std::string ReadHugeFile(const std::string& name, const std::string& expectedDescription,
+                         std::size_t zeroLines) {
+    return test::RunInChild([&]() -> std::string {
+        const long before = PeakRss();
+        OidDef rec;
+        const ReadOutcome got = TryReadOidFile(name, rec);
+        const long grown = PeakRss() - before;
+        if (!got.Ok()) return "outcome: " + got.Cause;
+        if (rec.Description != expectedDescription) return "description: " + rec.Description;
+        if (rec.ExtraLines != StringList(zeroLines, std::string(255, '\0'))) return "long lines";
+        if (grown > kBoundBytes) return "memory grew by " + std::to_string(grown) + " bytes";
+        return "";
+    });
+}
+
+TEST_F(ReadOutcomeTest, SparseFileOfGigabytesIsReadInBoundedMemory) {
+    const std::string head = "VERS2022\r\nSELF000000071.2\r\n";
+    const std::string tail = "\r\nDESCend\r\n";
+    const off_t size = (off_t{9} << 30) / 2; // past what 32 bits can count
+    WriteBytes("00000007.OID", head);
+    {
+        const int fd = ::open("00000007.OID", O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const bool grown = ::ftruncate(fd, size) == 0 &&
+                           ::pwrite(fd, tail.data(), tail.size(), size - off_t{4096}) ==
+                               static_cast<ssize_t>(tail.size());
+        ::close(fd);
+        if (!grown) GTEST_SKIP() << "the file system takes no file of 4.5 GB";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("00000007.OID", &st), 0);
+    if (static_cast<off_t>(st.st_blocks) * 512 >= size) GTEST_SKIP() << "no sparse files here";
+    // The zeros before and after the tail are two long lines, cut; the tail's line is read.
+    NODARIA_EXPECT_CHILD(ReadHugeFile("00000007.OID", "end", 2));
+}
+
+TEST_F(ReadOutcomeTest, LongLinesOfAPlainFileAreNotKept) {
+    std::string bytes = "VERS2022\r\nSELF000000071.2\r\n";
+    bytes.append(std::size_t{48} << 20, '\0'); // written out, not sparse
+    bytes += "\r\nDESCend\r\n";
+    WriteBytes("00000007.OID", bytes);
+    bytes = {};
+    NODARIA_EXPECT_CHILD(ReadHugeFile("00000007.OID", "end", 1));
 }
 
 } // namespace
