@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ops/dialogs.h"
+#include "tree/loaders.h"
 #include "tree/outline.h"
 
 class QCheckBox;
@@ -142,6 +143,7 @@ private:
     bool FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event);
 
     bool shown_ = false;
+    LoadReport loadReport_; // what the start-up load skipped
 };
 
 } // namespace nodaria

@@ -1,5 +1,7 @@
 #include "tree/loaders.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace {
 
 const char* const kRootFileId = "00000000";
 const char kSortSeparator = '\x01';
+const char* const kTooDeep = "Tree items nest at most 256 levels deep";
 
 // One record number on the path from the branch root down to an item. Shared, so a
 // pending sibling keeps its parent's path alive after the parent's step has ended.
@@ -34,6 +37,8 @@ struct PendingStep {
     TWorkItem Work;
     std::unique_ptr<OidDef> Owned;
     std::shared_ptr<const ChainNode> Chain;
+    ItemLink Link = ItemLink::Bound;
+    std::string Cause; // why an unreadable record did not read
 };
 
 // Only a plain 8-digit number names a file, and only inside the data directory.
@@ -48,43 +53,127 @@ std::string OidCaption(const std::string& caption, const OidDef& record) {
     return text;
 }
 
+enum class ReadState { Read, Absent, Failed };
+
+struct ReadResult {
+    ReadState State = ReadState::Read;
+    std::string Cause;
+};
+
+// A missing file is no failure; any other that does not read is, with its cause. The file
+// name is formed anew for each access, as the data path may change between them.
+template <class Def, class Name>
+ReadResult ReadRecord(const Name& fileName, Def& rec, bool (*read)(const std::string&, Def&)) {
+    if (!FileExists(fileName())) return {ReadState::Absent, {}};
+    try {
+        read(fileName(), rec);
+    } catch (const std::exception& e) {
+        return {ReadState::Failed, e.what()};
+    }
+    return {};
+}
+
 } // namespace
 
-void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex) {
+std::string LoadFailureMessage(const LoadReport& report) {
+    constexpr std::size_t kShown = 20;
+    if (report.Failures.empty()) return {};
+    std::string text = "These records could not be read:";
+    for (std::size_t k = 0; k < report.Failures.size() && k < kShown; ++k)
+        text += "\n" + report.Failures[k].FileName + ": " + report.Failures[k].Cause;
+    if (report.Failures.size() > kShown)
+        text += "\n... and " + std::to_string(report.Failures.size() - kShown) + " more";
+    return text;
+}
+
+int ItemLimitFor(std::size_t recordFiles, int minimum) {
+    constexpr auto kMost = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    const std::size_t scaled = recordFiles > kMost / 4 ? kMost : recordFiles * 4;
+    return std::max(minimum, static_cast<int>(scaled));
+}
+
+std::size_t CountRecordFiles() {
+    const std::string path = GetDataPath();
+    return FindRecordFiles(path, "OID").size() + FindRecordFiles(path, "RA_").size();
+}
+
+void LimitItemsToRegistry(TOutline& tree, int minimum) {
+    tree.SetMaxItems(ItemLimitFor(CountRecordFiles(), minimum));
+}
+
+void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
+                  LoadReport& report, ItemLink rootLink) {
     std::vector<PendingStep> work;
     // The caller's record is the root file.
     work.push_back(PendingStep{TWorkItem{caption, &record, false, parentIndex}, nullptr,
-                               std::make_shared<const ChainNode>(ChainNode{kRootFileId, nullptr})});
+                               std::make_shared<const ChainNode>(ChainNode{kRootFileId, nullptr}),
+                               rootLink});
+    bool branchRoot = true;
 
     while (!work.empty()) {
         PendingStep step = std::move(work.back());
         work.pop_back();
         const OidDef& rec = *step.Work.Record;
 
+        // A chain deeper than the tree can nest loses that record and what hangs below it.
+        if (step.Work.ParentIndex > 0 && tree.ItemAt(step.Work.ParentIndex).Level() >= kMaxLevel) {
+            report.Failures.push_back({step.Chain->FileId + ".OID", kTooDeep});
+            continue;
+        }
+
+        // Listed when its item is made, so the failures come in tree order. The caller
+        // lists its own record.
+        if (step.Link == ItemLink::Unreadable && step.Work.OwnsRecord)
+            report.Failures.push_back({step.Chain->FileId + ".OID", step.Cause});
         int index = 0;
+        ItemLink link = step.Link;
         if (step.Work.Caption == "OID:") {
             index = tree.AddChildItem(step.Work.ParentIndex, "Object Identifiers");
             tree.ItemAt(index).Data = 0;
+            // Record 0 belongs to the branch root alone.
+            if (!branchRoot && link == ItemLink::Bound) link = ItemLink::Missing;
         } else {
             index = tree.AddChildItem(step.Work.ParentIndex, OidCaption(step.Work.Caption, rec));
-            tree.ItemAt(index).Data = StrToInt(rec.FileId);
+            // Bound only when the file's SELF number is the link's, which is 8 digits.
+            tree.ItemAt(index).Data = link == ItemLink::Bound ? StrToInt(rec.FileId) : 0;
         }
+        branchRoot = false;
+        tree.ItemAt(index).SetLink(link);
 
-        for (auto it = rec.Children.rbegin(); it != rec.Children.rend(); ++it) {
+        // Below a link that holds no record of its own there is nothing to show.
+        for (auto it = rec.Children.rbegin(); link == ItemLink::Bound && it != rec.Children.rend();
+             ++it) {
             const std::string fileId = FileIdOf(*it);
-            // A record already on this item's path would repeat the path forever.
-            if (!NamesRecordFile(fileId) || OnChain(step.Chain.get(), fileId)) continue;
+            const std::string childCaption = "OID:" + TailOf(*it);
+            if (!NamesRecordFile(fileId)) continue;
             std::unique_ptr<OidDef> child;
             CreateOidDef(child);
-            ReadOidFile(GetDataPath() + fileId + ".OID", *child);
-            if (child->FileId.empty()) {
-                FreeOidDef(child);
+            ItemLink childLink = ItemLink::Bound;
+            std::string cause;
+            if (fileId == kRootFileId) {
+                childLink = ItemLink::Missing;
+            } else if (OnChain(step.Chain.get(), fileId)) {
+                // A record already on this item's path would repeat the path forever.
                 continue;
+            } else {
+                const ReadResult read = ReadRecord([&] { return GetDataPath() + fileId + ".OID"; },
+                                                   *child, &ReadOidFile);
+                if (read.State == ReadState::Absent) continue;
+                if (read.State == ReadState::Failed) {
+                    cause = read.Cause;
+                    ClearOidDef(*child);
+                    childLink = ItemLink::Unreadable;
+                } else if (child->FileId.empty()) {
+                    continue;
+                } else if (child->FileId != fileId || child->Oid != TailOf(*it)) {
+                    childLink = ItemLink::Missing;
+                }
             }
             OidDef* childRecord = child.get();
-            work.push_back(PendingStep{
-                TWorkItem{"OID:" + TailOf(*it), childRecord, true, index}, std::move(child),
-                std::make_shared<const ChainNode>(ChainNode{fileId, step.Chain})});
+            work.push_back(
+                PendingStep{TWorkItem{childCaption, childRecord, true, index}, std::move(child),
+                            std::make_shared<const ChainNode>(ChainNode{fileId, step.Chain}),
+                            childLink, std::move(cause)});
         }
 
         if (step.Work.Caption == "OID:" || rec.Children.size() < 125)
@@ -93,18 +182,25 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
     }
 }
 
-void LoadOidBranch(TOutline& tree) {
+void LoadOidBranch(TOutline& tree, LoadReport& report) {
     std::unique_ptr<OidDef> root;
     CreateOidDef(root);
-    if (FileExists(GetDataPath() + kRootFileId + ".OID"))
-        ReadOidFile(GetDataPath() + kRootFileId + ".OID", *root);
-    BuildOidTree(tree, "OID:", *root, 0);
+    ItemLink link = ItemLink::Bound;
+    const std::string name = std::string(kRootFileId) + ".OID";
+    const ReadResult read = ReadRecord([&] { return GetDataPath() + name; }, *root, &ReadOidFile);
+    if (read.State == ReadState::Failed) {
+        report.Failures.push_back({name, read.Cause});
+        ClearOidDef(*root);
+        link = ItemLink::Unreadable;
+    }
+    BuildOidTree(tree, "OID:", *root, 0, report, link);
     FreeOidDef(root);
 }
 
 void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
-                 const std::function<void(const std::string&)>& addName) {
+                 const std::function<void(const std::string&)>& addName, ItemLink rootLink) {
     const int branch = tree.AddChildItem(parentIndex, "Registration Authorities");
+    tree.ItemAt(branch).SetLink(rootLink);
 
     // Name, separator, number: equal names then sort by their numbers. A name of blanks
     // only is no name; trimming would take it off with the separator.
@@ -121,23 +217,45 @@ void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
         // Trimming takes the separator off an entry whose number is all blanks; its
         // number is then empty, which is no number.
         const std::string name = sep == std::string::npos ? entry : entry.substr(0, sep);
-        const std::int32_t number =
-            StrToInt(sep == std::string::npos ? std::string() : entry.substr(sep + 1));
+        const std::string digits = sep == std::string::npos ? std::string() : entry.substr(sep + 1);
+        // An entry that names no RA file, or the root's, is a link to no record.
+        std::int32_t number = 0;
+        try {
+            number = StrToInt(digits);
+        } catch (const EConvertError&) {
+        }
         const int index = tree.AddChildItem(branch, "RA:" + name);
-        tree.ItemAt(index).Data = number;
+        tree.ItemAt(index).Data = std::max(number, 0);
+        if (number <= 0) tree.ItemAt(index).SetLink(ItemLink::Missing);
         if (addName) addName(name);
     }
 
     ExpandToRoot(tree, tree.ItemAt(branch));
 }
 
-void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>& addName) {
+void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>& addName,
+                  LoadReport& report) {
     std::unique_ptr<RaDef> root;
     CreateRaDef(root);
-    if (FileExists(GetDataPath() + kRootFileId + ".RA_"))
-        ReadRaFile(GetDataPath() + kRootFileId + ".RA_", *root);
-    BuildRaTree(tree, *root, 0, addName);
+    ItemLink link = ItemLink::Bound;
+    const std::string name = std::string(kRootFileId) + ".RA_";
+    const ReadResult read = ReadRecord([&] { return GetDataPath() + name; }, *root, &ReadRaFile);
+    if (read.State == ReadState::Failed) {
+        report.Failures.push_back({name, read.Cause});
+        ClearRaDef(*root);
+        link = ItemLink::Unreadable;
+    }
+    BuildRaTree(tree, *root, 0, addName, link);
     FreeRaDef(root);
+}
+
+LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
+                    int minimumItemLimit) {
+    LoadReport report;
+    LimitItemsToRegistry(tree, minimumItemLimit);
+    LoadOidBranch(tree, report);
+    LoadRaBranch(tree, addName, report);
+    return report;
 }
 
 } // namespace nodaria

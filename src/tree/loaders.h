@@ -1,8 +1,10 @@
 #pragma once
 // Loading the two branches of the registry tree from the record files.
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "store/oid_file.h"
 #include "store/ra_file.h"
@@ -17,13 +19,45 @@ struct TWorkItem {
     int ParentIndex = 0;
 };
 
-void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex);
+// A record the load skipped: its bare file name (00000012.OID) and why.
+struct LoadFailure {
+    std::string FileName;
+    std::string Cause;
+    bool operator==(const LoadFailure&) const = default;
+};
+
+// What a load found wrong, in the order met; the rest of the registry loaded.
+struct LoadReport {
+    std::vector<LoadFailure> Failures;
+};
+
+// The one message after a load that skipped records, each with its file and cause; the
+// list is cut after a screenful. Empty when nothing was skipped.
+std::string LoadFailureMessage(const LoadReport& report);
+
+// The item cap for a data directory of so many record files: room for every record listed
+// several times over, never less than minimum.
+int ItemLimitFor(std::size_t recordFiles, int minimum = kMaxItems);
+// Record files of both kinds in the data directory, by one listing (no file is read).
+std::size_t CountRecordFiles();
+// Sets the tree's cap from the data directory; called when a load starts.
+void LimitItemsToRegistry(TOutline& tree, int minimum = kMaxItems);
+
+// rootLink marks the branch item: an unreadable root file is never written back.
+void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
+                  LoadReport& report, ItemLink rootLink = ItemLink::Bound);
 // Reads 00000000.OID (if present) and builds the "Object Identifiers" branch.
-void LoadOidBranch(TOutline& tree);
+void LoadOidBranch(TOutline& tree, LoadReport& report);
 
 // addName is called for each RA name in display order (fills the RA choice list).
 void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
-                 const std::function<void(const std::string&)>& addName);
-void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>& addName);
+                 const std::function<void(const std::string&)>& addName,
+                 ItemLink rootLink = ItemLink::Bound);
+void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>& addName,
+                  LoadReport& report);
+
+// Both branches under the top, the cap set from the data directory first.
+LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
+                    int minimumItemLimit = kMaxItems);
 
 } // namespace nodaria

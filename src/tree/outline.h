@@ -20,9 +20,17 @@ public:
 };
 
 inline constexpr int kMaxLevel = 256;
-// Ten times the largest registry we plan for. Records that each list the next one twice
-// double the tree at every level; the cap ends such a load instead of exhausting memory.
+// The least item cap. Records that each list the next one twice double the tree at every
+// level; the cap ends such a load instead of exhausting memory.
 inline constexpr int kMaxItems = 1000000;
+
+// Whether an item stands for the record file its Data names. Only a bound item may be acted
+// through: the others carry Data 0, which would name a root file.
+enum class ItemLink : std::uint8_t {
+    Bound,
+    Missing,    // the link's file holds another record, or the link names a root
+    Unreadable, // the record's file could not be read; it must never be written back
+};
 
 class TreeItem {
 public:
@@ -34,6 +42,9 @@ public:
     int Level() const { return level_; }         // 1 for branch items
     int Row() const { return row_; }             // position among its siblings
     bool Expanded() const { return expanded_; }
+    ItemLink Link() const { return link_; }
+    void SetLink(ItemLink link) { link_ = link; }
+    bool IsBound() const { return link_ == ItemLink::Bound; }
     const std::vector<std::unique_ptr<TreeItem>>& Children() const { return children_; }
 
 private:
@@ -46,6 +57,7 @@ private:
     int row_ = 0;
     std::uint16_t level_ = 0;
     bool expanded_ = false;
+    ItemLink link_ = ItemLink::Bound;
     std::vector<std::unique_ptr<TreeItem>> children_;
 };
 
@@ -84,6 +96,8 @@ public:
     std::function<void()> OnClick;
 
     int Count() const; // items, without the invisible top
+    int MaxItems() const { return maxItems_; }
+    void SetMaxItems(int maxItems) { maxItems_ = maxItems; }
     int AddChildItem(int parentIndex, const std::string& text);
     TreeItem& ItemAt(int index);
     const TreeItem& ItemAt(int index) const;

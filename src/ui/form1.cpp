@@ -338,9 +338,9 @@ void TForm1::FormShow() {
     {
         BulkLoad bulk(Outline1View->Model());
         Outline1.ClearTree();
-        LoadOidBranch(Outline1);
-        LoadRaBranch(Outline1,
-                     [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); });
+        loadReport_ = LoadReport{};
+        loadReport_ = LoadTree(
+            Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); });
     }
     Outline1Click();
 }
@@ -360,6 +360,16 @@ void TForm1::showEvent(QShowEvent* event) {
         move(frame.topLeft());
     }
     Guarded(dialogs, [this] { FormShow(); });
+    // One message for every record the load skipped, once the window is up.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guarded(dialogs, [this] {
+                const std::string message = LoadFailureMessage(loadReport_);
+                if (!message.empty()) dialogs.FailureBox(message);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

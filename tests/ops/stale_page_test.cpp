@@ -98,7 +98,8 @@ TEST_F(StalePageTest, DeleteOnALeftRaPageBeepsAndDeletesNothing) {
     EXPECT_EQ(Contents(), before);
 }
 
-// One record listed under two parents: items 2 OID:2.5 and 4 OID:2.7.1 share file 1.
+// File 1 listed under two parents with two OIDs: item 4 OID:2.7.1 names file 1, which holds
+// 2.5, so it is a link to no record.
 class StaleSharedRecordTest : public StalePageTest {
 protected:
     std::vector<std::string> FileOf27() const override {
@@ -108,7 +109,7 @@ protected:
 
 TEST_F(StaleSharedRecordTest, DeleteOnThePageOfTheOtherListingBeepsAndDeletesNothing) {
     ASSERT_EQ(form->Outline1.ItemAt(4).Text(), "OID:2.7.1");
-    ASSERT_EQ(form->Outline1.ItemAt(4).Data, form->Outline1.ItemAt(k25).Data);
+    ASSERT_FALSE(form->Outline1.ItemAt(4).IsBound());
     Click(k25);
     LeaveWithFailingSave(form->Edit3, 4);
     QTest::mouseClick(form->Button6, Qt::LeftButton);

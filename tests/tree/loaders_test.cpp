@@ -11,6 +11,11 @@
 #include "tree/recording_listener.h"
 
 namespace nodaria {
+
+void PrintTo(const LoadFailure& failure, std::ostream* os) {
+    *os << failure.FileName << ": " << failure.Cause;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,6 +87,7 @@ protected:
 
     TOutline tree;
     MirrorListener mirror{tree};
+    LoadReport report;
     fs::path work_;
 
 private:
@@ -92,8 +98,9 @@ private:
 TEST_F(LoaderTest, WithoutRootFilesBothBranchesAreSingleExpandedItems) {
     UseDataDir(""); // bare file names in the working directory
     std::vector<std::string> names;
-    LoadOidBranch(tree);
-    LoadRaBranch(tree, [&](const std::string& name) { names.push_back(name); });
+    LoadOidBranch(tree, report);
+    LoadRaBranch(
+        tree, [&](const std::string& name) { names.push_back(name); }, report);
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "Registration Authorities"));
     for (int i : {1, 2}) {
         EXPECT_EQ(tree.ItemAt(i).Data, 0);
@@ -112,17 +119,17 @@ struct CaptionCase {
 
 class CaptionTest : public LoaderTest, public ::testing::WithParamInterface<CaptionCase> {};
 
-TEST_P(CaptionTest, CaptionComesFromTheEntryDataFromTheChildFile) {
+TEST_P(CaptionTest, CaptionComesFromTheEntryAndTheChildFile) {
     const CaptionCase& c = GetParam();
     WriteOid(0, "", {"000000052.999"});
-    // The child's own OID and number differ from the entry: neither the OID nor the file
-    // name may leak into the item.
-    WriteOid(5, OidLines{"000000429.9.9", {}, c.asn1, c.draft});
-    LoadOidBranch(tree);
+    WriteOid(5, OidLines{"000000052.999", {}, c.asn1, c.draft});
+    LoadOidBranch(tree, report);
     ASSERT_EQ(tree.Count(), 2);
     EXPECT_EQ(tree.ItemAt(2).Text(), c.caption);
-    EXPECT_EQ(tree.ItemAt(2).Data, 42);
+    EXPECT_EQ(tree.ItemAt(2).Data, 5);
+    EXPECT_TRUE(tree.ItemAt(2).IsBound());
     EXPECT_EQ(tree.FirstChildIndex(1), 2);
+    EXPECT_THAT(report.Failures, IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +149,7 @@ TEST_F(LoaderTest, ChildrenInArcOrderEachWithItsWholeSubtree) {
     WriteOid(3, "2.5", {});
     WriteOid(6, "2.9", {"000000072.9.1"});
     WriteOid(7, "2.9.1", {});
-    LoadOidBranch(tree);
+    LoadOidBranch(tree, report);
     EXPECT_THAT(AllLines(tree),
                 ElementsAre("Object Identifiers", "\tOID:2.5", "\tOID:2.9", "\t\tOID:2.9.1",
                             "\tOID:2.10", "\t\tOID:2.10.7", "\t\t\tOID:2.10.7.1"));
@@ -154,27 +161,90 @@ TEST_F(LoaderTest, ChildrenInArcOrderEachWithItsWholeSubtree) {
     mirror.ExpectMatches();
 }
 
-TEST_F(LoaderTest, NumberOnlyEntryIsMadeLikeTheBranchRoot) {
+// Made like the branch root, but record 0 is the branch root's alone: the item links to no
+// record, and nothing of the file it names hangs below it.
+TEST_F(LoaderTest, NumberOnlyEntryIsMadeLikeTheBranchRootButBoundToNothing) {
     WriteOid(0, "", {"00000005"});
-    WriteOid(5, "2.999", {"000000062.999.1"});
+    WriteOid(5, "", {"000000062.999.1"});
     WriteOid(6, "2.999.1", {});
-    LoadOidBranch(tree);
-    EXPECT_THAT(AllLines(tree),
-                ElementsAre("Object Identifiers", "\tObject Identifiers", "\t\tOID:2.999.1"));
+    LoadOidBranch(tree, report);
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tObject Identifiers"));
+    EXPECT_TRUE(tree.ItemAt(1).IsBound());
     EXPECT_EQ(tree.ItemAt(2).Data, 0);
+    EXPECT_EQ(tree.ItemAt(2).Link(), ItemLink::Missing);
     EXPECT_TRUE(tree.ItemAt(2).Expanded());
 }
 
+struct BindingCase {
+    const char* name;
+    const char* entry; // under the root
+    const char* self;  // the SELF value of the file the entry names
+    const char* caption;
+};
+
+class BindingTest : public LoaderTest, public ::testing::WithParamInterface<BindingCase> {};
+
+// Only the file that holds the linked record binds; any other leaves the item a link to a
+// missing record that no operation may act through, with its children unshown.
+TEST_P(BindingTest, AFileHoldingAnotherRecordBindsNothing) {
+    const BindingCase& c = GetParam();
+    WriteOid(0, "", {c.entry});
+    WriteOid(7, OidLines{c.self, {"000000082.5.1"}, {"ident"}, true});
+    WriteOid(8, "2.5.1", {});
+    LoadOidBranch(tree, report);
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", c.caption));
+    EXPECT_EQ(tree.ItemAt(2).Data, 0);
+    EXPECT_EQ(tree.ItemAt(2).Link(), ItemLink::Missing);
+    EXPECT_TRUE(tree.ItemAt(2).Expanded());
+    EXPECT_THAT(report.Failures, IsEmpty());
+    mirror.ExpectMatches();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BindingTest,
+    ::testing::Values(
+        // A link left behind by an interrupted creation, its number since given to another.
+        BindingCase{"OtherOid", "000000072.5", "000000071.9", "\tOID:2.5 ident [DRAFT]"},
+        BindingCase{"OtherNumber", "000000072.5", "000000092.5", "\tOID:2.5 ident [DRAFT]"},
+        // A child created under an item whose parent number was lost.
+        BindingCase{"RootNumber", "000000072.5", "000000002.5", "\tOID:2.5 ident [DRAFT]"},
+        BindingCase{"NotDecimal", "000000072.5", "0000007X2.5", "\tOID:2.5 ident [DRAFT]"},
+        BindingCase{"SevenDigits", "000000072.5", "0000007", "\tOID:2.5 ident [DRAFT]"},
+        BindingCase{"OidLonger", "000000072.5", "000000072.5.0", "\tOID:2.5 ident [DRAFT]"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The root file is the branch root's; any other link to it is a link to no record.
+TEST_F(LoaderTest, LinksToTheRootFileBelowTheBranchRootAreBoundToNothing) {
+    WriteOid(0, "", {"000000012.1", "000000002.7"});
+    WriteOid(1, "2.1", {"000000002.1.1", "00000000"});
+    LoadOidBranch(tree, report);
+    EXPECT_THAT(AllLines(tree),
+                ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tObject Identifiers",
+                            "\t\tOID:2.1.1", "\tOID:2.7"));
+    for (int i = 1; i <= tree.Count(); ++i) {
+        SCOPED_TRACE(tree.ItemAt(i).Text());
+        const bool bound = i == 1 || i == 2;
+        EXPECT_EQ(tree.ItemAt(i).IsBound(), bound);
+        EXPECT_EQ(tree.ItemAt(i).Data, i == 2 ? 1 : 0);
+    }
+    mirror.ExpectMatches();
+}
+
+// Shown under both; only a listing under the OID the record holds binds to it.
 TEST_F(LoaderTest, RecordUnderTwoParentsIsShownUnderBoth) {
-    WriteOid(0, "", {"000000012.1", "000000022.2"});
+    WriteOid(0, "", {"000000012.1", "000000022.2", "000000042.4"});
     WriteOid(1, "2.1", {"000000032.1.3"});
     WriteOid(2, "2.2", {"000000032.2.3"});
+    WriteOid(4, "2.4", {"000000032.1.3"});
     WriteOid(3, "2.1.3", {});
-    LoadOidBranch(tree);
-    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tOID:2.1.3",
-                                            "\tOID:2.2", "\t\tOID:2.2.3"));
+    LoadOidBranch(tree, report);
+    EXPECT_THAT(AllLines(tree),
+                ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tOID:2.1.3", "\tOID:2.2",
+                            "\t\tOID:2.2.3", "\tOID:2.4", "\t\tOID:2.1.3"));
     EXPECT_EQ(tree.ItemAt(3).Data, 3);
-    EXPECT_EQ(tree.ItemAt(5).Data, 3);
+    EXPECT_EQ(tree.ItemAt(5).Link(), ItemLink::Missing);
+    EXPECT_EQ(tree.ItemAt(7).Data, 3);
+    EXPECT_TRUE(tree.ItemAt(7).IsBound());
 }
 
 struct WideCase {
@@ -196,7 +266,7 @@ TEST_P(WideTest, ManyChildrenCollapseUnlessAChildExpands) {
         if (c.present) WriteOid(100 + k, "2.1." + std::to_string(k), {});
     }
     WriteOid(1, "2.1", entries);
-    LoadOidBranch(tree);
+    LoadOidBranch(tree, report);
     EXPECT_EQ(tree.Count(), 2 + (c.present ? c.children : 0));
     EXPECT_EQ(tree.ItemAt(2).Expanded(), c.expanded);
     EXPECT_TRUE(tree.ItemAt(1).Expanded());
@@ -211,15 +281,15 @@ INSTANTIATE_TEST_SUITE_P(Rule, WideTest,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LoaderTest, CyclesEndAtTheFirstRepeatOnTheChain) {
-    // 0 lists itself; 5 lists itself and 6; 6 lists 5 back. Under 7, 6 and then 5 are new
-    // to the chain, so both are made there once more.
-    WriteOid(0, "", {"000000001", "000000052.5", "000000072.7"});
-    WriteOid(5, "2.5", {"000000052.5.5", "000000062.5.6"});
-    WriteOid(6, "2.5.6", {"000000052.5.6.5"});
-    WriteOid(7, "2.7", {"000000062.7.6"});
-    LoadOidBranch(tree);
+    // 5 lists itself and 6; 6 lists 5 back, each under the OID the record holds. Under 7,
+    // 6 and then 5 are new to the chain, so both are made there once more.
+    WriteOid(0, "", {"000000052.5", "000000072.7"});
+    WriteOid(5, "2.5", {"000000052.5", "000000062.5.6"});
+    WriteOid(6, "2.5.6", {"000000052.5"});
+    WriteOid(7, "2.7", {"000000062.5.6"});
+    LoadOidBranch(tree, report);
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.5", "\t\tOID:2.5.6",
-                                            "\tOID:2.7", "\t\tOID:2.7.6", "\t\t\tOID:2.5.6.5"));
+                                            "\tOID:2.7", "\t\tOID:2.5.6", "\t\t\tOID:2.5"));
     mirror.ExpectMatches();
 }
 
@@ -229,55 +299,161 @@ TEST_F(LoaderTest, EntriesThatNameNoRecordNumberOpenNothing) {
     WriteLines(DataFile(" 0000008.OID"), {"VERS2022", "SELF000000082.8", "SUPR", "DRFT0"});
     WriteLines(DataFile("0008.OID"), {"VERS2022", "SELF000000082.8", "SUPR", "DRFT0"});
     WriteOid(0, "", {"../x00002.8", " 00000082.8", "0008"});
-    LoadOidBranch(tree);
+    LoadOidBranch(tree, report);
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers"));
 }
 
-TEST_F(LoaderTest, BadFileIdEndsTheLoadKeepingWhatWasMade) {
+// One bad record costs its own item and what hangs below it, never the rest of the load.
+TEST_F(LoaderTest, UnreadableRecordIsMarkedAndListedAndTheRestLoads) {
     WriteOid(0, "", {"000000012.1", "000000022.2", "000000032.3"});
     WriteOid(1, "2.1", {"000000042.1.4"});
     WriteOid(4, "2.1.4", {});
-    WriteOid(2, OidLines{"0000002X2.2", {"000000052.2.5"}, {}, false});
+    WriteLines(DataFile("00000002.OID"),
+               {"VERS2022", "SELF000000022.2", "SUPR", "CHLD000000052.2.5", "ASN1two", "DRFT1",
+                "CDAT2024-02-30"});
     WriteOid(5, "2.2.5", {});
     WriteOid(3, "2.3", {});
-    try {
-        LoadOidBranch(tree);
-        ADD_FAILURE() << "load did not fail";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'0000002X' is not a valid integer value");
-    }
-    EXPECT_THAT(AllLines(tree),
-                ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tOID:2.1.4", "\tOID:2.2"));
+    LoadOidBranch(tree, report);
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tOID:2.1.4",
+                                            "\tOID:2.2", "\tOID:2.3"));
+    EXPECT_EQ(tree.ItemAt(4).Link(), ItemLink::Unreadable);
     EXPECT_EQ(tree.ItemAt(4).Data, 0);
-    EXPECT_FALSE(tree.ItemAt(4).Expanded());
+    EXPECT_TRUE(tree.ItemAt(5).IsBound());
+    EXPECT_THAT(report.Failures,
+                ElementsAre(LoadFailure{"00000002.OID", "Invalid argument to date encode"}));
     mirror.ExpectMatches();
-    // The records still waiting (2.3) were released: the leak checker sees to that.
+}
+
+// An unreadable root file would lose every link if a creation wrote it back.
+TEST_F(LoaderTest, UnreadableRootFilesMarkTheirBranchItems) {
+    WriteLines(DataFile("00000000.OID"),
+               {"VERS2022", "SELF00000000", "SUPR", "CHLD000000012.1", "UDAT2024-13-01"});
+    WriteOid(1, "2.1", {});
+    WriteLines(DataFile("00000000.RA_"),
+               {"VERS2024", "SELF00000000", "CHLD00000001ABC", "CDAT2024-00-10"});
+    std::vector<std::string> names;
+    LoadOidBranch(tree, report);
+    LoadRaBranch(
+        tree, [&](const std::string& name) { names.push_back(name); }, report);
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "Registration Authorities"));
+    EXPECT_EQ(tree.ItemAt(1).Link(), ItemLink::Unreadable);
+    EXPECT_EQ(tree.ItemAt(2).Link(), ItemLink::Unreadable);
+    EXPECT_TRUE(tree.ItemAt(1).Expanded());
+    EXPECT_TRUE(tree.ItemAt(2).Expanded());
+    EXPECT_THAT(names, IsEmpty());
+    EXPECT_THAT(report.Failures,
+                ElementsAre(LoadFailure{"00000000.OID", "Invalid argument to date encode"},
+                            LoadFailure{"00000000.RA_", "Invalid argument to date encode"}));
+}
+
+TEST_F(LoaderTest, MissingFilesAreNoFailure) {
+    WriteOid(0, "", {"000000012.1", "000000022.2"});
+    WriteOid(2, "2.2", {});
+    fs::create_directory(DataFile("00000001.OID"));
+    LoadOidBranch(tree, report);
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.2"));
+    EXPECT_THAT(report.Failures, IsEmpty());
+}
+
+// Deeper than the tree nests: the record at level 257 is listed and skipped with everything
+// below it, and its siblings still load.
+TEST_F(LoaderTest, ChainDeeperThanTheTreeNestsSkipsTheRecordsBeyond) {
+    std::string oid = "2";
+    WriteOid(0, "", {Num(1) + oid, "000009992.999"});
+    for (int n = 1; n <= 300; ++n) {
+        const std::string child = oid + ".1";
+        WriteOid(n, oid, {Num(n + 1) + child});
+        oid = child;
+    }
+    WriteOid(999, "2.999", {});
+    LoadOidBranch(tree, report);
+    // Level 1 is the branch item: 255 records fit below it.
+    EXPECT_EQ(tree.Count(), 1 + 255 + 1);
+    EXPECT_EQ(tree.ItemAt(tree.Count()).Text(), "OID:2.999");
+    EXPECT_THAT(report.Failures, ElementsAre(LoadFailure{
+                                     "00000256.OID", "Tree items nest at most 256 levels deep"}));
+    mirror.ExpectMatches();
 }
 
 TEST_F(LoaderTest, RecordsThatEachListTheNextTwiceEndTheLoadAtTheItemCap) {
     // Not a cycle: every level doubles the tree. 12 records would make 8,191 items.
-    WriteOid(0, "", {"000000012"});
+    WriteOid(0, "", {"000000012.1"});
     for (int n = 1; n <= 12; ++n) {
-        WriteOid(n, "2." + std::to_string(n),
-                 {Num(n + 1) + "2." + std::to_string(n) + ".1",
-                  Num(n + 1) + "2." + std::to_string(n) + ".2"});
+        const std::string next = Num(n + 1) + "2." + std::to_string(n + 1);
+        WriteOid(n, "2." + std::to_string(n), {next, next});
     }
-    TOutline small(1000);
     try {
-        LoadOidBranch(small);
+        LoadTree(tree, nullptr, 1000);
         ADD_FAILURE() << "load did not fail";
     } catch (const EOutlineError& e) {
         EXPECT_STREQ(e.what(), "The tree holds at most 1000 items");
     }
-    EXPECT_EQ(small.Count(), 1000);
+    EXPECT_EQ(tree.Count(), 1000);
+}
+
+TEST(LoadFailureMessage, ListsEachFileWithItsCauseAndCutsALongList) {
+    EXPECT_EQ(LoadFailureMessage({}), "");
+    LoadReport report;
+    for (int n = 1; n <= 22; ++n)
+        report.Failures.push_back({Num(n) + ".OID", "cause " + std::to_string(n)});
+    std::string expected = "These records could not be read:";
+    for (int n = 1; n <= 20; ++n)
+        expected += "\n" + Num(n) + ".OID: cause " + std::to_string(n);
+    EXPECT_EQ(LoadFailureMessage(report), expected + "\n... and 2 more");
+}
+
+struct LimitCase {
+    std::size_t files;
+    int minimum;
+    int limit;
+};
+
+TEST(ItemLimit, FollowsTheRecordFilesNeverBelowTheMinimum) {
+    const LimitCase cases[] = {
+        {0, 1000000, 1000000},
+        {250000, 1000000, 1000000},
+        {250001, 1000000, 1000004},
+        {1000000, 1000000, 4000000},
+        {3, 10, 12},
+        {2, 10, 10},
+        {600000000, 1000000, 2147483647},
+        {std::size_t(-1), 10, 2147483647},
+    };
+    for (const LimitCase& c : cases)
+        EXPECT_EQ(ItemLimitFor(c.files, c.minimum), c.limit) << c.files << " files";
+}
+
+// The cap scales with the registry: with a minimum far below its size, a registry that lists
+// no record twice still loads whole, both branches.
+TEST_F(LoaderTest, RegistryLargerThanTheMinimumCapLoadsWhole) {
+    std::vector<std::string> top;
+    for (int n = 1; n <= 5; ++n) {
+        top.push_back(Num(n) + "2." + std::to_string(n));
+        std::vector<std::string> below;
+        for (int k = 1; k <= 4; ++k) {
+            const int child = n * 10 + k;
+            below.push_back(Num(child) + "2." + std::to_string(n) + "." + std::to_string(k));
+            WriteOid(child, "2." + std::to_string(n) + "." + std::to_string(k), {});
+        }
+        WriteOid(n, "2." + std::to_string(n), below);
+    }
+    WriteOid(0, "", top);
+    WriteRaRoot({"00000001ABC", "00000002DEF"});
+    const LoadReport loaded = LoadTree(tree, nullptr, 10);
+    // 26 OID files and the RA root: a cap of 108.
+    EXPECT_EQ(tree.MaxItems(), 108);
+    EXPECT_EQ(tree.Count(), 1 + 25 + 1 + 2);
+    EXPECT_EQ(tree.Lines(tree.Count() - 1), "\tRA:DEF");
+    EXPECT_THAT(loaded.Failures, IsEmpty());
 }
 
 TEST_F(LoaderTest, RaBranchInNaturalOrderOfNameThenNumber) {
     WriteRaRoot({"00000003RA10", "00000007RA2", "00000001ABC", "00000008", "00000012XY",
                  "00000009XY", "00000004ABCD"});
     std::vector<std::string> names;
-    LoadOidBranch(tree);
-    LoadRaBranch(tree, [&](const std::string& name) { names.push_back(name); });
+    LoadOidBranch(tree, report);
+    LoadRaBranch(
+        tree, [&](const std::string& name) { names.push_back(name); }, report);
     EXPECT_THAT(AllLines(tree),
                 ElementsAre("Object Identifiers", "Registration Authorities", "\tRA:ABC",
                             "\tRA:ABCD", "\tRA:RA2", "\tRA:RA10", "\tRA:XY", "\tRA:XY"));
@@ -290,18 +466,26 @@ TEST_F(LoaderTest, RaBranchInNaturalOrderOfNameThenNumber) {
     mirror.ExpectMatches();
 }
 
-TEST_F(LoaderTest, RaEntryWithBadNumberEndsTheLoadBeforeItsItem) {
-    WriteRaRoot({"00000003ZZ", "0000000XRA2", "00000001ABC"});
+// Entries that name no RA file, or the root's, show as links to no record; the rest load.
+TEST_F(LoaderTest, RaEntriesNamingNoRecordAreBoundToNothing) {
+    WriteRaRoot({"00000003ZZ", "0000000XRA2", "00000001ABC", "00000000ROOT", "-0000001NEG"});
     std::vector<std::string> names;
-    try {
-        LoadRaBranch(tree, [&](const std::string& name) { names.push_back(name); });
-        ADD_FAILURE() << "load did not fail";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'0000000X' is not a valid integer value");
+    LoadRaBranch(
+        tree, [&](const std::string& name) { names.push_back(name); }, report);
+    EXPECT_THAT(AllLines(tree), ElementsAre("Registration Authorities", "\tRA:ABC", "\tRA:NEG",
+                                            "\tRA:RA2", "\tRA:ROOT", "\tRA:ZZ"));
+    EXPECT_THAT(names, ElementsAre("ABC", "NEG", "RA2", "ROOT", "ZZ"));
+    std::vector<bool> bound;
+    std::vector<std::int32_t> data;
+    for (int i = 2; i <= tree.Count(); ++i) {
+        bound.push_back(tree.ItemAt(i).IsBound());
+        data.push_back(tree.ItemAt(i).Data);
     }
-    EXPECT_THAT(AllLines(tree), ElementsAre("Registration Authorities", "\tRA:ABC"));
-    EXPECT_THAT(names, ElementsAre("ABC"));
-    EXPECT_FALSE(tree.ItemAt(1).Expanded());
+    EXPECT_THAT(bound, ElementsAre(true, false, false, false, true));
+    EXPECT_THAT(data, ElementsAre(1, 0, 0, 0, 3));
+    EXPECT_TRUE(tree.ItemAt(1).IsBound());
+    EXPECT_TRUE(tree.ItemAt(1).Expanded());
+    EXPECT_THAT(report.Failures, IsEmpty());
 }
 
 } // namespace

@@ -31,39 +31,46 @@ TEST_F(StartupTest, ClientAreaIsTheDesignSize) {
     EXPECT_EQ(f.Outline1View->geometry(), QRect(440, 0, 330, 470));
 }
 
-TEST_F(StartupTest, OidLoadFailureIsReportedAndTheWindowOpensWithWhatWasLoaded) {
-    reg.Write("00000000.OID",
-              {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012.1", "CHLD000000022.2"});
-    reg.Write("00000001.OID", {"VERS2022", "SELF000000012.1", "SUPR00000000"});
-    reg.Write("00000002.OID", {"VERS2022", "SELF0000000X2.2", "SUPR00000000"});
+// The records that cannot be read are listed once, after the window is up; the rest of both
+// branches loads and the first display runs.
+TEST_F(StartupTest, UnreadableRecordsAreListedOnceAndTheRestLoads) {
+    reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012.1",
+                               "CHLD000000022.2", "CHLD000000032.3"});
+    reg.Write("00000001.OID", {"VERS2022", "SELF000000012.1", "SUPR00000000", "CDAT2024-02-30"});
+    reg.Write("00000002.OID", {"VERS2022", "SELF000000022.2", "SUPR00000000"});
+    reg.Write("00000003.OID", {"VERS2022", "SELF000000032.3", "SUPR00000000", "UDAT2024-1-1"});
     reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME"});
     TForm1& f = Start();
-    const std::vector<Box> expected{{Box::Failure, "'0000000X' is not a valid integer value"}};
+    const std::vector<Box> expected{{Box::Failure,
+                                     "These records could not be read:\n"
+                                     "00000001.OID: Invalid argument to date encode\n"
+                                     "00000003.OID: '1-' is not a valid integer value"}};
     EXPECT_EQ(dialogs.boxes, expected);
     EXPECT_TRUE(f.isVisible());
-    // 2.2's item was made before its number failed; the RA branch never came.
-    ASSERT_EQ(f.Outline1.Count(), 3);
-    EXPECT_EQ(f.Outline1.ItemAt(3).Text(), "OID:2.2");
-    EXPECT_EQ(f.ComboBox1->count(), 0);
+    ASSERT_EQ(f.Outline1.Count(), 6);
+    EXPECT_EQ(f.Outline1.ItemAt(2).Text(), "OID:2.1");
+    EXPECT_EQ(f.Outline1.ItemAt(6).Text(), "RA:ACME");
+    EXPECT_EQ(f.ComboBox1->count(), 1);
+    EXPECT_EQ(Selected(), 1);
     EXPECT_EQ(f.Notebook1->currentIndex(), kPageOidIntro);
-    // The window works on: a click shows the item.
-    ClickItem(f, 2);
+    ClickItem(f, 3);
     EXPECT_EQ(f.Notebook1->currentIndex(), kPageOid);
-    EXPECT_EQ(f.Label16->text(), "00000001.OID");
+    EXPECT_EQ(f.Label16->text(), "00000002.OID");
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
-TEST_F(StartupTest, RaLoadFailureKeepsTheNamesLoadedBeforeIt) {
+// A bad RA number costs that RA its record, not the rest of the branch.
+TEST_F(StartupTest, RaEntryWithABadNumberLeavesTheOtherRasWhole) {
     reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000002ZED",
                                "CHLD0000000XBAD", "CHLD00000001ABC"});
     TForm1& f = Start();
-    EXPECT_EQ(dialogs.Texts(Box::Failure),
-              std::vector<std::string>{"'0000000X' is not a valid integer value"});
-    EXPECT_TRUE(f.isVisible());
-    ASSERT_EQ(f.ComboBox1->count(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(f.ComboBox1->count(), 3);
     EXPECT_EQ(f.ComboBox1->itemText(0), "ABC");
-    ASSERT_EQ(f.Outline1.Count(), 3);
-    EXPECT_EQ(f.Outline1.ItemAt(3).Text(), "RA:ABC");
-    EXPECT_FALSE(f.Outline1.ItemAt(2).Expanded());
+    ASSERT_EQ(f.Outline1.Count(), 5);
+    EXPECT_EQ(f.Outline1.ItemAt(4).Text(), "RA:BAD");
+    EXPECT_FALSE(f.Outline1.ItemAt(4).IsBound());
+    EXPECT_TRUE(f.Outline1.ItemAt(2).Expanded());
     EXPECT_EQ(f.Notebook1->currentIndex(), kPageOidIntro);
 }
 
