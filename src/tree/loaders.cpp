@@ -60,17 +60,28 @@ struct ReadResult {
     std::string Cause;
 };
 
-// A missing file is no failure; any other that does not read is, with its cause. The file
-// name is formed anew for each access, as the data path may change between them.
-template <class Def, class Name>
-ReadResult ReadRecord(const Name& fileName, Def& rec, bool (*read)(const std::string&, Def&)) {
-    if (!FileExists(fileName())) return {ReadState::Absent, {}};
-    try {
-        read(fileName(), rec);
-    } catch (const std::exception& e) {
-        return {ReadState::Failed, e.what()};
-    }
-    return {};
+// A missing file (or a directory of its name) is no failure; any other file that does not
+// read as a record is, with its cause. A record of another version that carries its number
+// reads as it always has.
+template <class Def>
+ReadResult ReadRecord(const std::string& fileName, Def& rec,
+                      ReadOutcome (*read)(const std::string&, Def&)) {
+    const ReadOutcome outcome = read(fileName, rec);
+    if (outcome.Ok()) return {};
+    if (outcome.Status == ReadStatus::NotARecord && rec.FileId.size() == 8 &&
+        IsAllDigits(rec.FileId))
+        return {};
+    if (outcome.Status == ReadStatus::CannotOpen && !FileExists(fileName))
+        return {ReadState::Absent, {}};
+    return {ReadState::Failed, outcome.Cause};
+}
+
+// A root file is looked for first, and the data path asked for anew for the read.
+template <class Def>
+ReadResult ReadRootRecord(const std::string& name, Def& rec,
+                          ReadOutcome (*read)(const std::string&, Def&)) {
+    if (!FileExists(GetDataPath() + name)) return {ReadState::Absent, {}};
+    return ReadRecord(GetDataPath() + name, rec, read);
 }
 
 } // namespace
@@ -105,9 +116,11 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
                   LoadReport& report, ItemLink rootLink) {
     std::vector<PendingStep> work;
     // The caller's record is the root file.
-    work.push_back(PendingStep{TWorkItem{caption, &record, false, parentIndex}, nullptr,
+    work.push_back(PendingStep{TWorkItem{caption, &record, false, parentIndex},
+                               nullptr,
                                std::make_shared<const ChainNode>(ChainNode{kRootFileId, nullptr}),
-                               rootLink});
+                               rootLink,
+                               {}});
     bool branchRoot = true;
 
     while (!work.empty()) {
@@ -156,15 +169,13 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
                 // A record already on this item's path would repeat the path forever.
                 continue;
             } else {
-                const ReadResult read = ReadRecord([&] { return GetDataPath() + fileId + ".OID"; },
-                                                   *child, &ReadOidFile);
+                const ReadResult read =
+                    ReadRecord(GetDataPath() + fileId + ".OID", *child, &TryReadOidFile);
                 if (read.State == ReadState::Absent) continue;
                 if (read.State == ReadState::Failed) {
                     cause = read.Cause;
                     ClearOidDef(*child);
                     childLink = ItemLink::Unreadable;
-                } else if (child->FileId.empty()) {
-                    continue;
                 } else if (child->FileId != fileId || child->Oid != TailOf(*it)) {
                     childLink = ItemLink::Missing;
                 }
@@ -187,7 +198,7 @@ void LoadOidBranch(TOutline& tree, LoadReport& report) {
     CreateOidDef(root);
     ItemLink link = ItemLink::Bound;
     const std::string name = std::string(kRootFileId) + ".OID";
-    const ReadResult read = ReadRecord([&] { return GetDataPath() + name; }, *root, &ReadOidFile);
+    const ReadResult read = ReadRootRecord(name, *root, &TryReadOidFile);
     if (read.State == ReadState::Failed) {
         report.Failures.push_back({name, read.Cause});
         ClearOidDef(*root);
@@ -239,7 +250,7 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
     CreateRaDef(root);
     ItemLink link = ItemLink::Bound;
     const std::string name = std::string(kRootFileId) + ".RA_";
-    const ReadResult read = ReadRecord([&] { return GetDataPath() + name; }, *root, &ReadRaFile);
+    const ReadResult read = ReadRootRecord(name, *root, &TryReadRaFile);
     if (read.State == ReadState::Failed) {
         report.Failures.push_back({name, read.Cause});
         ClearRaDef(*root);

@@ -208,8 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
         BindingCase{"OtherNumber", "000000072.5", "000000092.5", "\tOID:2.5 ident [DRAFT]"},
         // A child created under an item whose parent number was lost.
         BindingCase{"RootNumber", "000000072.5", "000000002.5", "\tOID:2.5 ident [DRAFT]"},
-        BindingCase{"NotDecimal", "000000072.5", "0000007X2.5", "\tOID:2.5 ident [DRAFT]"},
-        BindingCase{"SevenDigits", "000000072.5", "0000007", "\tOID:2.5 ident [DRAFT]"},
         BindingCase{"OidLonger", "000000072.5", "000000072.5.0", "\tOID:2.5 ident [DRAFT]"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -303,14 +301,22 @@ TEST_F(LoaderTest, EntriesThatNameNoRecordNumberOpenNothing) {
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers"));
 }
 
-// One bad record costs its own item and what hangs below it, never the rest of the load.
-TEST_F(LoaderTest, UnreadableRecordIsMarkedAndListedAndTheRestLoads) {
+struct UnreadableCase {
+    const char* name;
+    const char* bytes; // of 00000002.OID, linked as 2.2 with 2.2.5 below it
+    const char* cause;
+};
+
+class UnreadableTest : public LoaderTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// One bad record costs its own item's record and what hangs below it, never the rest of the
+// load: the item is marked so that nothing writes the file back, and the file is listed.
+TEST_P(UnreadableTest, RecordIsMarkedAndListedAndTheRestLoads) {
+    const UnreadableCase& c = GetParam();
     WriteOid(0, "", {"000000012.1", "000000022.2", "000000032.3"});
     WriteOid(1, "2.1", {"000000042.1.4"});
     WriteOid(4, "2.1.4", {});
-    WriteLines(DataFile("00000002.OID"),
-               {"VERS2022", "SELF000000022.2", "SUPR", "CHLD000000052.2.5", "ASN1two", "DRFT1",
-                "CDAT2024-02-30"});
+    std::ofstream(DataFile("00000002.OID"), std::ios::binary) << c.bytes;
     WriteOid(5, "2.2.5", {});
     WriteOid(3, "2.3", {});
     LoadOidBranch(tree, report);
@@ -318,10 +324,41 @@ TEST_F(LoaderTest, UnreadableRecordIsMarkedAndListedAndTheRestLoads) {
                                             "\tOID:2.2", "\tOID:2.3"));
     EXPECT_EQ(tree.ItemAt(4).Link(), ItemLink::Unreadable);
     EXPECT_EQ(tree.ItemAt(4).Data, 0);
+    EXPECT_TRUE(tree.ItemAt(4).Expanded());
     EXPECT_TRUE(tree.ItemAt(5).IsBound());
-    EXPECT_THAT(report.Failures,
-                ElementsAre(LoadFailure{"00000002.OID", "Invalid argument to date encode"}));
+    EXPECT_THAT(report.Failures, ElementsAre(LoadFailure{"00000002.OID", c.cause}));
     mirror.ExpectMatches();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableTest,
+    ::testing::Values(
+        UnreadableCase{"BadDate",
+                       "VERS2022\r\nSELF000000022.2\r\nCHLD000000052.2.5\r\nASN1two\r\n"
+                       "DRFT1\r\nCDAT2024-02-30\r\n",
+                       "CDAT line: Invalid argument to date encode"},
+        UnreadableCase{"LineEndsConvertedToLf",
+                       "VERS2022\nSELF000000022.2\nCHLD000000052.2.5\nDRFT0\n",
+                       "lines end in LF, not CR LF"},
+        UnreadableCase{"NotDecimal", "VERS2022\r\nSELF0000000X2.2\r\nCHLD000000052.2.5\r\n",
+                       "SELF line: '0000000X' is not a record number"},
+        UnreadableCase{"SevenDigits", "VERS2022\r\nSELF0000002\r\nCHLD000000052.2.5\r\n",
+                       "SELF line: '0000002' is not a record number"},
+        UnreadableCase{"NoSelf", "VERS2022\r\nCHLD000000052.2.5\r\n",
+                       "no record number in its SELF line"},
+        UnreadableCase{"Empty", "", "empty file"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A record of another version still carries its number and links, and reads as it always has.
+TEST_F(LoaderTest, RecordOfAnotherVersionLoadsWithItsChildren) {
+    WriteOid(0, "", {"000000022.2"});
+    WriteLines(DataFile("00000002.OID"), {"VERS2020", "SELF000000022.2", "CHLD000000052.2.5"});
+    WriteOid(5, "2.2.5", {});
+    LoadOidBranch(tree, report);
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.2", "\t\tOID:2.2.5"));
+    EXPECT_EQ(tree.ItemAt(2).Data, 2);
+    EXPECT_TRUE(tree.ItemAt(2).IsBound());
+    EXPECT_THAT(report.Failures, IsEmpty());
 }
 
 // An unreadable root file would lose every link if a creation wrote it back.
@@ -341,9 +378,10 @@ TEST_F(LoaderTest, UnreadableRootFilesMarkTheirBranchItems) {
     EXPECT_TRUE(tree.ItemAt(1).Expanded());
     EXPECT_TRUE(tree.ItemAt(2).Expanded());
     EXPECT_THAT(names, IsEmpty());
-    EXPECT_THAT(report.Failures,
-                ElementsAre(LoadFailure{"00000000.OID", "Invalid argument to date encode"},
-                            LoadFailure{"00000000.RA_", "Invalid argument to date encode"}));
+    EXPECT_THAT(
+        report.Failures,
+        ElementsAre(LoadFailure{"00000000.OID", "UDAT line: Invalid argument to date encode"},
+                    LoadFailure{"00000000.RA_", "CDAT line: Invalid argument to date encode"}));
 }
 
 TEST_F(LoaderTest, MissingFilesAreNoFailure) {

@@ -43,8 +43,8 @@ TEST_F(StartupTest, UnreadableRecordsAreListedOnceAndTheRestLoads) {
     TForm1& f = Start();
     const std::vector<Box> expected{{Box::Failure,
                                      "These records could not be read:\n"
-                                     "00000001.OID: Invalid argument to date encode\n"
-                                     "00000003.OID: '1-' is not a valid integer value"}};
+                                     "00000001.OID: CDAT line: Invalid argument to date encode\n"
+                                     "00000003.OID: UDAT line: '1-' is not a valid integer value"}};
     EXPECT_EQ(dialogs.boxes, expected);
     EXPECT_TRUE(f.isVisible());
     ASSERT_EQ(f.Outline1.Count(), 6);
