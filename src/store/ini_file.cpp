@@ -43,6 +43,14 @@ void Trim(const std::string& s, std::size_t& b, std::size_t& e) {
         --e;
 }
 
+// Editors that save UTF-8 may put a byte-order mark before the first line. It belongs to no
+// line's content, but it stays where it is when the file is written.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::size_t MarkSize(const std::string& s) {
+    return s.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
 std::vector<Line> SplitLines(const std::string& s) {
     std::vector<Line> lines;
     std::size_t pos = 0;
@@ -56,7 +64,7 @@ std::vector<Line> SplitLines(const std::string& s) {
             --ln.contentEnd;
         pos = ln.next;
 
-        std::size_t b = ln.start, e = ln.contentEnd;
+        std::size_t b = ln.start == 0 ? MarkSize(s) : ln.start, e = ln.contentEnd;
         Trim(s, b, e);
         if (b == e) {
             ln.kind = Kind::Blank;
@@ -176,7 +184,7 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
         }
         return;
     }
-    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += eol;
+    if (bytes_.size() > MarkSize(bytes_) && bytes_.back() != '\n') bytes_ += eol;
     bytes_ += "[" + std::string(section) + "]" + eol + entry;
 }
 

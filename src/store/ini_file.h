@@ -1,7 +1,8 @@
 #pragma once
 // Windows-style initialisation files: [section] headers and key=value entries.
 // Section and key names match without regard to (ASCII) case; a write changes or adds
-// only the one line it needs and leaves every other byte of the file as it was.
+// only the one line it needs and leaves every other byte of the file as it was. A UTF-8
+// byte-order mark at the start of the file is passed over, and kept.
 
 #include <string>
 #include <string_view>

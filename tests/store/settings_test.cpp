@@ -49,6 +49,8 @@ TEST_F(SettingsTest, LowerCaseNamesSpacingAndQuotesAreRead) {
          "first/"},
         {"[SETTINGS]\r\nDATAPATH=" + std::string(300, 'p'), std::string(255, 'p')},
         {"[SETTINGS]\nDATAPATH=data/", "data/"},
+        {"\xEF\xBB\xBF[SETTINGS]\r\nDATAPATH=data/\r\n", "data/"}, // UTF-8 byte-order mark
+        {"\xEF\xBB\xBF\r\n[SETTINGS]\r\nDATAPATH=data/\r\n", "data/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -75,6 +77,12 @@ TEST_F(SettingsTest, WritingTheKeyLeavesEveryOtherLineAsItWas) {
          "[settings]\r\nLANG=en\r\n;DATAPATH=old\r\nDATAPATH=\r\n\r\n[Next]\r\n"
          "DATAPATH=elsewhere\r\n"},
         {"section header as the unterminated last line", "[SETTINGS]", "[SETTINGS]\nDATAPATH=\n"},
+        {"byte-order mark kept, key added to the section after it",
+         "\xEF\xBB\xBF[SETTINGS]\r\nLANG=en\r\n",
+         "\xEF\xBB\xBF[SETTINGS]\r\nLANG=en\r\nDATAPATH=\r\n"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF[SETTINGS]\nDATAPATH=\n"},
+        {"a mark after the first line is an ordinary byte", "[A]\n\xEF\xBB\xBF[SETTINGS]\n",
+         "[A]\n\xEF\xBB\xBF[SETTINGS]\n[SETTINGS]\nDATAPATH=\n"},
         {"NUL and high bytes elsewhere survive", std::string("[A]\nk=\0\xff\n", 9),
          std::string("[A]\nk=\0\xff\n", 9) + "[SETTINGS]\nDATAPATH=\n"},
     };
