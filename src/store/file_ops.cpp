@@ -269,8 +269,10 @@ void SaveFileAtomically(const std::string& fileName, const std::string& bytes) {
     if (ops.Fsync(fd) != 0) fail(errno, true);
     if (ops.Close(fd) != 0) fail(errno, false);
     if (ops.Rename(tmp, fileName) != 0) fail(errno, false);
-    // The new file is in place; a directory that cannot be synced at all is no failure.
-    if (ops.FsyncDir(dirPart.empty() ? "." : dirPart) != 0 && errno != EINVAL)
+    // The new file is in place; a directory that cannot be synced at all is no failure: its
+    // file system has no directory sync (EINVAL), or it may be written and searched but not
+    // read, so it cannot be opened for the sync (EACCES).
+    if (ops.FsyncDir(dirPart.empty() ? "." : dirPart) != 0 && errno != EINVAL && errno != EACCES)
         ThrowIoError(errno, fileName);
 }
 

@@ -81,8 +81,9 @@ int StreamRecordLines(const std::string& fileName,
                       const std::function<void(std::string_view)>& lineFn);
 
 // Replaces fileName by bytes so that a reader sees either the old or the new file, never a
-// part: temporary file beside it, fsync, rename over, fsync of the directory. On a failure
-// before the rename the old file is untouched and the temporary file removed.
+// part: temporary file beside it, fsync, rename over, fsync of the directory (where the
+// directory can be synced: not on a file system without it, nor when it cannot be read). On a
+// failure before the rename the old file is untouched and the temporary file removed.
 // Throws EInOutError.
 void SaveFileAtomically(const std::string& fileName, const std::string& bytes);
 

@@ -261,5 +261,32 @@ TEST_F(FaultTest, UnprivilegedUserCannotReplaceOrReadWhatIsNotTheirs) {
     }));
 }
 
+TEST_F(FaultTest, DirectoryThatCannotBeReadIsSavedInWithoutAFailure) {
+    // Write and search, no read: the directory cannot be opened for its sync.
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    fs::create_directory("d");
+    WriteBytes("d/00000003.OID", Fixture("oid_example_written.OID"));
+    if (::chown("d", 65534, 65534) != 0 || ::chown("d/00000003.OID", 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give files to uid 65534";
+    ASSERT_EQ(::chmod("d", 0311), 0);
+    NODARIA_EXPECT_CHILD(test::RunInChild([&]() -> std::string {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            return "SKIP: cannot drop to uid 65534";
+        const int probe = ::open("d", O_RDONLY | O_DIRECTORY);
+        if (probe >= 0) {
+            ::close(probe);
+            return "SKIP: permissions are not enforced here";
+        }
+        OidDef rec = NewRecord();
+        if (auto got = FailureOf([&] { WriteOidFile("d/00000003.OID", rec); }); !got.empty())
+            return "replace failed: " + got;
+        if (auto got = FailureOf([&] { WriteOidFile("d/00000004.OID", rec); }); !got.empty())
+            return "create failed: " + got;
+        if (ReadBytes("d/00000003.OID") != FormatOidRecord(rec)) return "file not replaced";
+        return "";
+    }));
+}
+
 } // namespace
 } // namespace nodaria
