@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps run test bench fuzz build clean format
+.PHONY: deps run test bench fuzz build package clean format
 
 deps:
 	@scripts/install-deps
@@ -15,6 +15,7 @@ PRESET_test := debug-sanitizers
 PRESET_release := release
 PRESET_bench := bench
 PRESET_fuzz := fuzz
+PRESET_package := package
 
 build: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)
@@ -38,6 +39,13 @@ bench: deps build/bench/build.ninja
 fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
+
+# The package of the programs, and a check of it that installs nothing on this machine.
+package: deps build/package/build.ninja
+	cmake --build --preset package -j $(JOBS)
+	rm -f build/package/*.deb
+	cd build/package && cpack
+	scripts/check-package build/package/nodaria_*.deb $(if $(wildcard src/cli),nodaria nodaria-cli,nodaria)
 
 format:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
