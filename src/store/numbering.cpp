@@ -14,49 +14,77 @@ namespace {
 
 constexpr std::int32_t kLargestNumber = 99999999;
 
-// The data path is a text prefix: its part up to the last "/" is the directory searched, the
-// rest a literal start of every entry name. fn gets each matching entry's name after that
-// start (NNNNNNNN.EXT) and its 8 number characters.
-template <class F>
-void ForEachRecordEntry(const std::string& path, const std::string& extension, F&& fn) {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string prefix = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t length = prefix.size() + 9 + extension.size();
+struct SearchDir {
+    std::string dir;    // the directory searched
+    std::string prefix; // a literal start of every entry name
+};
 
+// The data path is a text prefix: its part up to the last "/" is the directory searched, the
+// rest a literal start of every entry name.
+SearchDir SplitDataPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// fn gets the name after the prefix of every entry that match accepts.
+template <class Match, class F> void ForEachEntry(const std::string& path, Match&& match, F&& fn) {
+    const SearchDir where = SplitDataPath(path);
     // readdir rather than std::filesystem: a registry directory holds 100,000 entries and
     // this scan runs on every creation, so no per-entry allocation.
-    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(where.dir.c_str()), ::closedir);
     if (!d) return;
     std::string fileName;
     while (const dirent* e = ::readdir(d.get())) {
         const std::string_view name(e->d_name);
-        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
-            name[prefix.size() + 8] != '.' ||
-            name.compare(prefix.size() + 9, std::string_view::npos, extension) != 0)
+        if (name.size() < where.prefix.size() ||
+            name.compare(0, where.prefix.size(), where.prefix) != 0)
             continue;
-        fileName.assign(name.substr(prefix.size()));
-        fn(fileName, std::string_view(fileName).substr(0, 8));
+        const std::string_view rest = name.substr(where.prefix.size());
+        if (!match(rest)) continue;
+        fileName.assign(rest);
+        fn(fileName);
     }
+}
+
+bool EightCharacterName(std::string_view name, std::string_view extension) {
+    return name.size() == 9 + extension.size() && name[8] == '.' && name.substr(9) == extension;
 }
 
 } // namespace
 
+bool MatchesRecordMask(std::string_view name, std::string_view extension) {
+    if (name.size() < extension.size() + 1) return false;
+    const std::size_t dot = name.size() - extension.size() - 1;
+    return dot <= 8 && name[dot] == '.' && name.substr(dot + 1) == extension &&
+           name.substr(0, dot).find('.') == std::string_view::npos;
+}
+
 std::string NextFileNumber(const std::string& path, const std::string& extension) {
     std::int32_t largest = -1;
-    ForEachRecordEntry(path, extension, [&](const std::string&, std::string_view digits) {
-        const std::string d(digits);
-        if (IsAllDigits(d)) largest = std::max(largest, StrToInt(d));
-    });
+    ForEachEntry(
+        path, [&](std::string_view name) { return EightCharacterName(name, extension); },
+        [&](const std::string& name) {
+            const std::string digits = name.substr(0, 8);
+            if (IsAllDigits(digits)) largest = std::max(largest, StrToInt(digits));
+        });
     if (largest >= kLargestNumber) throw EStoreError("No free record number");
     return PadNumber(largest + 1, 8);
 }
 
 StringList FindRecordFiles(const std::string& path, const std::string& extension) {
     StringList names;
-    ForEachRecordEntry(path, extension, [&](const std::string& fileName, std::string_view) {
-        names.push_back(fileName);
-    });
+    ForEachEntry(
+        path, [&](std::string_view name) { return EightCharacterName(name, extension); },
+        [&](const std::string& name) { names.push_back(name); });
+    return names;
+}
+
+StringList SearchRecordMask(const std::string& path, const std::string& extension) {
+    StringList names;
+    ForEachEntry(
+        path, [&](std::string_view name) { return MatchesRecordMask(name, extension); },
+        [&](const std::string& name) { names.push_back(name); });
     return names;
 }
 

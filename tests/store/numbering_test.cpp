@@ -96,6 +96,45 @@ TEST_F(NumberingTest, FindRecordFilesListsEntriesOfEveryKind) {
     EXPECT_TRUE(FindRecordFiles("missing/", "OID").empty());
 }
 
+TEST(MatchesRecordMask, BaseNamesOfUpToEightCharacters) {
+    const struct {
+        const char* name;
+        bool oid;
+    } cases[] = {
+        {"00000007.OID", true},
+        {"7.OID", true},
+        {"1234567.OID", true},
+        {"ABCDEFGH.OID", true},
+        {".OID", true},
+        {"123456789.OID", false},
+        {"1.2.OID", false},
+        {"7.oid", false},
+        {"7.OIDX", false},
+        {"7OID", false},
+        {"OID", false},
+        {"7.", false},
+        {".00000007.OID.Ab12Cd", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MatchesRecordMask(c.name, "OID"), c.oid) << c.name;
+        EXPECT_FALSE(MatchesRecordMask(c.name, "RA_")) << c.name;
+    }
+    EXPECT_TRUE(MatchesRecordMask("12.RA_", "RA_"));
+}
+
+TEST_F(NumberingTest, MaskSearchFindsShortNamesWhileNumberingCountsOnlyEightDigits) {
+    Make({"d/00000003.OID", "d/7.OID", "d/x12.OID/", "d/123456789.OID", "d/5.RA_", "d/p9.OID",
+          "d/p.OID"});
+    StringList found = SearchRecordMask("d/", "OID");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (StringList{"00000003.OID", "7.OID", "p.OID", "p9.OID", "x12.OID"}));
+    found = SearchRecordMask("d/p", "OID"); // the data path is a text prefix
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (StringList{".OID", "9.OID"}));
+    EXPECT_TRUE(SearchRecordMask("missing/", "OID").empty());
+    EXPECT_EQ(NextFileNumber("d/", "OID"), "00000004");
+}
+
 TEST_F(NumberingTest, FileExistsAndQuietDeletion) {
     Make({"file.OID", "dir.OID/"});
     EXPECT_TRUE(FileExists("file.OID"));
