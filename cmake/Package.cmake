@@ -6,10 +6,10 @@ set(CPACK_PACKAGE_NAME nodaria)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop registry of object identifiers")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Nodaria keeps a private registry of object identifiers (OIDs) and of the registration\n\
-authorities (RAs) responsible for them, one small text file per record in one data\n\
-directory. The package holds the window, nodaria, and the command-line companion,\n\
-nodaria-cli.")
+    "Nodaria keeps a private registry of object identifiers (OIDs) and of\n\
+the registration authorities (RAs) responsible for them, one small text\n\
+file per record in one data directory. The package holds the window,\n\
+nodaria, and the command-line companion, nodaria-cli.")
 set(CPACK_PACKAGE_CONTACT "Nodaria developers")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
