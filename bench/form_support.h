@@ -10,8 +10,8 @@
 
 #include "gen_cache.h"
 #include "gen_registry.h"
-#include "ops/dialogs.h"
-#include "ops/form1.h"
+#include "ui/dialogs.h"
+#include "ui/form1.h"
 
 namespace nodaria::bench {
 

@@ -10,10 +10,6 @@ namespace nodaria {
 
 namespace {
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 // Day number of 1 January 1970, so day numbers and sys_days differ by a constant.
 const std::int64_t kEpochDay = []() {
     using namespace std::chrono;
@@ -31,6 +27,18 @@ std::string Part(const std::string& s, std::size_t pos, std::size_t count) {
 }
 
 } // namespace
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (AsciiLower(a[k]) != AsciiLower(b[k])) return false;
+    return true;
+}
+
+std::string DirectoryPart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 std::string Short(std::string s) {
     if (s.size() > kShortMax) s.resize(kShortMax);
@@ -64,7 +72,7 @@ bool IsAllDigits(const std::string& s) {
     const std::string t = Short(s);
     if (t.empty()) return false;
     for (char c : t)
-        if (c < '0' || c > '9') return false;
+        if (!IsAsciiDigit(c)) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nodaria {
@@ -18,6 +19,31 @@ class EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// ASCII character classes: bytes above 127, Latin-1 letters included, are none of them.
+inline bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsAsciiLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+inline bool IsAsciiUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+inline char AsciiLower(char c) {
+    return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline char AsciiUpper(char c) {
+    return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// What TrimBlanks takes off: every byte up to the space, control characters included.
+inline bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+// Equal when the letters A-Z are taken as a-z; every other byte must match exactly.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+// The part of a path up to and including its last "/"; empty when it has none.
+std::string DirectoryPart(const std::string& path);
 
 // Cuts s to its first 255 bytes.
 std::string Short(std::string s);

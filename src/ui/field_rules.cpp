@@ -14,19 +14,17 @@
 #include <functional>
 #include <utility>
 
-#include "ops/form1.h"
+#include "registry/rules.h"
+#include "ui/form1.h"
 
 namespace nodaria {
 
 namespace {
 
-// A record line is at most 255 characters, 4 of them the tag.
-constexpr int kLineValueMax = 251;
-// The RA root lists each RA as its tag, its 8-digit number and the name.
-constexpr int kRaNameMax = 243;
-// The description reads back as its lines each followed by CR LF, cut at 255, less the last
-// CR LF.
-constexpr int kDescriptionMax = 253;
+// The registry's limits, in the units Qt counts in.
+constexpr int kLineMax = static_cast<int>(kLineValueMax);
+constexpr int kRaNameLimit = static_cast<int>(kRaNameMax);
+constexpr int kDescriptionLimit = static_cast<int>(kDescriptionMax);
 
 enum class Charset {
     Latin1,     // what the 8-bit files can hold
@@ -78,18 +76,18 @@ int DescriptionSize(const QString& title, const QString& memoRaw) {
 }
 
 bool DescriptionFits(const QString& title, const QString& memoRaw) {
-    if (title.size() > kLineValueMax) return false;
+    if (title.size() > kLineMax) return false;
     for (const QString& line : MemoLines(memoRaw))
-        if (line.size() > kLineValueMax) return false;
-    return DescriptionSize(title, memoRaw) <= kDescriptionMax;
+        if (line.size() > kLineMax) return false;
+    return DescriptionSize(title, memoRaw) <= kDescriptionLimit;
 }
 
 // The most characters that can still be typed into the title or the memo: with the memo
 // empty its first character also brings in the line break after the title.
 int DescriptionLeft(const QString& title, const QString& memoRaw) {
-    const int left = kDescriptionMax - DescriptionSize(title, memoRaw);
+    const int left = kDescriptionLimit - DescriptionSize(title, memoRaw);
     if (!memoRaw.isEmpty()) return left;
-    const int titleRoom = std::min(left, kLineValueMax - static_cast<int>(title.size()));
+    const int titleRoom = std::min(left, kLineMax - static_cast<int>(title.size()));
     return std::max(titleRoom, left - 2);
 }
 
@@ -127,8 +125,8 @@ QString Admit(const QString& head, const QString& inserted, const QString& tail,
     }
     refused = kept.size() != inserted.size();
     // No field takes more than a line's worth, so a huge paste is cut before it is measured.
-    if (kept.size() > kLineValueMax + 2) {
-        kept.truncate(kLineValueMax + 2);
+    if (kept.size() > kLineMax + 2) {
+        kept.truncate(kLineMax + 2);
         refused = true;
     }
     while (!kept.isEmpty() && !fits(head + kept + tail)) {
@@ -275,7 +273,7 @@ void LimitDescription(TForm1& form) {
         left->setText(text);
         const QString tip = QStringLiteral("Title and additional information: at most %1 "
                                            "characters, a line break counting 2; %2")
-                                .arg(kDescriptionMax)
+                                .arg(kDescriptionLimit)
                                 .arg(text);
         title->setToolTip(tip);
         memo->setToolTip(tip);
@@ -288,12 +286,12 @@ void LimitDescription(TForm1& form) {
 } // namespace
 
 void ApplyFieldRules(TForm1& form) {
-    LimitLine(form, form.Edit11, Charset::SingleLine, kLineValueMax);
-    LimitLine(form, form.Edit12, Charset::SingleLine, kLineValueMax);
-    LimitLine(form, form.Edit13, Charset::SingleLine, kLineValueMax);
-    LimitLine(form, form.Edit7, Charset::Latin1, kLineValueMax);
+    LimitLine(form, form.Edit11, Charset::SingleLine, kLineMax);
+    LimitLine(form, form.Edit12, Charset::SingleLine, kLineMax);
+    LimitLine(form, form.Edit13, Charset::SingleLine, kLineMax);
+    LimitLine(form, form.Edit7, Charset::Latin1, kLineMax);
     // Its character rule (capitals and "-") stays in front of the limit.
-    LimitLine(form, form.Edit8, Charset::Latin1, kRaNameMax);
+    LimitLine(form, form.Edit8, Charset::Latin1, kRaNameLimit);
     LimitDescription(form);
 }
 

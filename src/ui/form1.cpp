@@ -1,6 +1,6 @@
 // The main window: the four pages of Notebook1, the tree, the event wiring, start-up,
 // shutdown and the key rules of the input fields.
-#include "ops/form1.h"
+#include "ui/form1.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,10 +23,12 @@
 #include <functional>
 #include <iterator>
 
-#include "ops/ra_choice.h"
+#include "registry/rules.h"
 #include "tree/loaders.h"
 #include "ui/field_rules.h"
+#include "ui/latin1.h"
 #include "ui/outline_view.h"
+#include "ui/ra_choice.h"
 
 namespace nodaria {
 
@@ -63,9 +65,10 @@ QLabel* MakeRightLabel(QWidget* parent, const char* name, const char* text, int 
     auto* label = MakeLabel(parent, name, text, x, y);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QFontMetrics metrics(label->font());
-    const int needed = std::max(metrics.horizontalAdvance(QStringLiteral("00000000.OID")),
-                                metrics.horizontalAdvance(QStringLiteral("00000000.RA_"))) +
-                       4;
+    const int needed =
+        std::max(metrics.horizontalAdvance(ToQString(RecordFileName(RecordKind::Oid, 0))),
+                 metrics.horizontalAdvance(ToQString(RecordFileName(RecordKind::Ra, 0)))) +
+        4;
     const int w = std::max(width, needed);
     label->setGeometry(x + width - w, y, w, label->height());
     return label;
@@ -118,8 +121,8 @@ QFrame* MakePanel(QWidget* parent, const char* name, int height) {
     return panel;
 }
 
-// Text pasted or dropped into the new RA's name follows the typing rule: small letters are
-// raised, capitals and "-" stay, anything else is dropped with one beep.
+// Text pasted or dropped into the new RA's name follows the typing rule (RaNameChar);
+// whatever it refuses is dropped with one beep.
 class RaNameValidator : public QValidator {
 public:
     RaNameValidator(std::function<void()> beep, QObject* parent)
@@ -132,10 +135,9 @@ public:
         bool dropped = false;
         for (qsizetype k = 0; k < input.size(); ++k) {
             const char16_t c = input[k].unicode();
-            if (c >= u'a' && c <= u'z') {
-                fixed.append(QChar(static_cast<char16_t>(c - u'a' + u'A')));
-            } else if ((c >= u'A' && c <= u'Z') || c == u'-') {
-                fixed.append(QChar(c));
+            const char kept = c > 0xff ? '\0' : RaNameChar(static_cast<char>(c));
+            if (kept != '\0') {
+                fixed.append(QChar::fromLatin1(kept));
             } else {
                 dropped = true;
                 if (k < pos) --newPos;
@@ -219,12 +221,12 @@ void TForm1::BuildControls() {
     oidLayout->addWidget(Memo1, 1);
     oidLayout->addWidget(Panel2);
 
-    Label4 = MakeLabel(Panel1, "Label4", "OID:", 0, 8);
+    Label4 = MakeLabel(Panel1, "Label4", kOidPrefix, 0, 8);
     Edit4 = MakeShowEdit(Panel1, "Edit4", 0, 24, 177, 24);
     Label16 = MakeRightLabel(Panel1, "Label16", "Filename", 117, 8, 60);
     Label6 = MakeLabel(Panel1, "Label6", "Created:", 184, 8);
     Edit5 = MakeShowEdit(Panel1, "Edit5", 184, 24, 81, 24);
-    Label5 = MakeLabel(Panel1, "Label5", "RA:", 0, 48);
+    Label5 = MakeLabel(Panel1, "Label5", kRaPrefix, 0, 48);
     ComboBox1 = Make<QComboBox>(Panel1, "ComboBox1");
     ComboBox1->setEditable(false);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -253,7 +255,7 @@ void TForm1::BuildControls() {
 
     // Page 1 "RA".
     auto* raPage = Make<QWidget>(Notebook1, "RA");
-    Label2 = MakeLabel(raPage, "Label2", "RA:", 24, 16);
+    Label2 = MakeLabel(raPage, "Label2", kRaPrefix, 24, 16);
     Edit9 = MakeShowEdit(raPage, "Edit9", 24, 32, 177, 24);
     Label17 = MakeRightLabel(raPage, "Label17", "Filename", 141, 16, 60);
     Label8 = MakeLabel(raPage, "Label8", "Created:", 216, 16);
@@ -271,13 +273,13 @@ void TForm1::BuildControls() {
 
     // Page 2 "OIDIntro".
     auto* oidIntro = Make<QWidget>(Notebook1, "OIDIntro");
-    Label13 = MakeHeading(oidIntro, "Label13", "Object Identifiers", 16, 16, 191, 28);
+    Label13 = MakeHeading(oidIntro, "Label13", kOidBranchCaption, 16, 16, 191, 28);
     Button5 = MakeButton(oidIntro, "Button5", "Create child:", 17, 64, 105, 25);
     Edit2 = MakeEdit(oidIntro, "Edit2", 128, 64, 73, 24);
 
     // Page 3 "RAIntro".
     auto* raIntro = Make<QWidget>(Notebook1, "RAIntro");
-    Label14 = MakeHeading(raIntro, "Label14", "Registration Authorities", 16, 16, 262, 28);
+    Label14 = MakeHeading(raIntro, "Label14", kRaBranchCaption, 16, 16, 262, 28);
     Button7 = MakeButton(raIntro, "Button7", "Create RA:", 16, 64, 89, 25);
     Edit8 = MakeEdit(raIntro, "Edit8", 112, 64, 233, 24);
     Edit8->setValidator(
@@ -420,10 +422,8 @@ void TForm1::Edit8KeyPress(char& key) {
         return;
     }
     if (key == kBackspace) return;
-    if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
-    if (key == '-' || (key >= 'A' && key <= 'Z')) return;
-    Beep();
-    key = 0;
+    key = RaNameChar(key);
+    if (key == 0) Beep();
 }
 
 void TForm1::Edit7KeyPress(char& key) {
@@ -454,9 +454,9 @@ void TForm1::Outline1KeyDown(int& key) {
     if (key != Qt::Key_Delete) return;
     const std::string text =
         Outline1.Count() > 0 ? Outline1.ItemAt(Outline1.SelectedIndex()).Text() : std::string();
-    if (text.compare(0, 4, "OID:") == 0)
+    if (text.starts_with(kOidPrefix))
         PerformClick(Button6);
-    else if (text.compare(0, 3, "RA:") == 0)
+    else if (text.starts_with(kRaPrefix))
         PerformClick(Button8);
     else
         Beep();

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ops/form1.h"
 #include "ui/app_icon.h"
+#include "ui/form1.h"
 #include "ui/qt_dialogs.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <vector>
 
-#include "ops/latin1.h"
+#include "ui/latin1.h"
 
 namespace nodaria {
 
@@ -42,7 +42,7 @@ bool TOutlineModel::hasChildren(const QModelIndex& parent) const {
 
 QVariant TOutlineModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
-    return Q(ItemOf(index)->Text());
+    return ToQString(ItemOf(index)->Text());
 }
 
 Qt::ItemFlags TOutlineModel::flags(const QModelIndex& index) const {

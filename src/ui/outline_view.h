@@ -7,8 +7,8 @@
 #include <QTreeView>
 #include <functional>
 
-#include "ops/dialogs.h"
 #include "tree/outline.h"
+#include "ui/dialogs.h"
 
 namespace nodaria {
 

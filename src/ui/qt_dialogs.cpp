@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "ops/form1.h"
-#include "ops/latin1.h"
+#include "ui/form1.h"
+#include "ui/latin1.h"
 
 namespace nodaria {
 
@@ -17,24 +17,24 @@ QString Title() {
 } // namespace
 
 void QtDialogs::ErrorBox(const std::string& message) {
-    QMessageBox::critical(parent_, Title(), Q(message), QMessageBox::Ok);
+    QMessageBox::critical(parent_, Title(), ToQString(message), QMessageBox::Ok);
 }
 
 void QtDialogs::InfoBox(const std::string& message) {
-    QMessageBox::information(parent_, Title(), Q(message), QMessageBox::Ok);
+    QMessageBox::information(parent_, Title(), ToQString(message), QMessageBox::Ok);
 }
 
 Answer QtDialogs::Confirm(const std::string& message) {
     const auto button = QMessageBox::question(
-        parent_, Title(), Q(message), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-        QMessageBox::Yes);
+        parent_, Title(), ToQString(message),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (button == QMessageBox::Yes) return Answer::Yes;
     if (button == QMessageBox::No) return Answer::No;
     return Answer::Cancel;
 }
 
 void QtDialogs::FailureBox(const std::string& message) {
-    QMessageBox::critical(parent_, Title(), Q(message), QMessageBox::Ok);
+    QMessageBox::critical(parent_, Title(), ToQString(message), QMessageBox::Ok);
 }
 
 void QtDialogs::Beep() {

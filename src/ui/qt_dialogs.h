@@ -1,7 +1,7 @@
 #pragma once
 // The message boxes and the beep of the running program.
 
-#include "ops/dialogs.h"
+#include "ui/dialogs.h"
 
 class QWidget;
 

@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "ops/dialogs.h"
-#include "ops/form1.h"
-#include "ops/ra_choice.h"
 #include "store/settings.h"
 #include "text/text.h"
+#include "ui/dialogs.h"
+#include "ui/form1.h"
 #include "ui/outline_view.h"
+#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 

@@ -1,8 +1,8 @@
 // The RA choice list: matching a stored Ra, the set-apart entry, appending and removing.
 #include <QComboBox>
 
-#include "ops/latin1.h"
-#include "ops/ra_choice.h"
+#include "ui/latin1.h"
+#include "ui/ra_choice.h"
 #include <gtest/gtest.h>
 
 namespace nodaria {
@@ -18,7 +18,7 @@ protected:
     std::vector<std::string> Entries() {
         std::vector<std::string> out;
         for (int i = 0; i < box.count(); ++i)
-            out.push_back(S(box.itemText(i)));
+            out.push_back(FromQString(box.itemText(i)));
         return out;
     }
 };

@@ -2,9 +2,9 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 
-#include "ops/latin1.h"
-#include "ops/ra_choice.h"
 #include "support/form_fixture.h"
+#include "ui/latin1.h"
+#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 namespace {
@@ -40,7 +40,7 @@ protected:
     std::vector<std::string> ListEntries() const {
         std::vector<std::string> out;
         for (int i = 0; i < form->ListBox1->count(); ++i)
-            out.push_back(S(form->ListBox1->item(i)->text()));
+            out.push_back(FromQString(form->ListBox1->item(i)->text()));
         return out;
     }
 };
@@ -89,9 +89,9 @@ TEST_F(SelectionTest, TitleWiderThanTheMemoStaysOneLineInEdit3) {
     title.resize(200);
     WriteOid({"DESC" + title, "DESCsecond line", "DRFT1"});
     Click(kOid);
-    ASSERT_GT(QFontMetrics(form->Memo1->font()).horizontalAdvance(Q(title)),
+    ASSERT_GT(QFontMetrics(form->Memo1->font()).horizontalAdvance(ToQString(title)),
               form->Memo1->viewport()->width());
-    EXPECT_EQ(S(form->Edit3->text()), title);
+    EXPECT_EQ(FromQString(form->Edit3->text()), title);
     EXPECT_EQ(form->Memo1Lines(), std::vector<std::string>{"second line"});
 }
 
@@ -107,7 +107,7 @@ TEST_F(SelectionTest, EightBitTextsReachThePageUnchanged) {
     const std::string line = "Caf\xe9\xa0na\xefve\tend";
     WriteOid({"DESC" + line, "DESC" + line, "DRFT1"});
     Click(kOid);
-    EXPECT_EQ(S(form->Edit3->text()), line);
+    EXPECT_EQ(FromQString(form->Edit3->text()), line);
     EXPECT_EQ(form->Memo1Lines(), std::vector<std::string>{line});
 }
 
@@ -116,7 +116,7 @@ TEST_F(SelectionTest, LoneLineFeedsStayInsideTheirLinesAndLeavingWritesNothing) 
     WriteOid({"DESCtitle\nrest", "DESCfirst\nsecond", "DESClast", "DRFT1"});
     const std::string before = reg.Read("00000005.OID");
     Click(kOid);
-    EXPECT_EQ(S(form->Edit3->text()), "title\nrest");
+    EXPECT_EQ(FromQString(form->Edit3->text()), "title\nrest");
     EXPECT_EQ(form->Memo1Lines(), (std::vector<std::string>{"first\nsecond", "last"}));
     Click(kMissingOid);
     EXPECT_EQ(reg.Read("00000005.OID"), before);

@@ -6,10 +6,10 @@
 
 namespace nodaria {
 
-inline QString Q(const std::string& s) {
+inline QString ToQString(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
-inline std::string S(const QString& s) {
+inline std::string FromQString(const QString& s) {
     const QByteArray b = s.toLatin1();
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }

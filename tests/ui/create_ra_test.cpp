@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "ops/ra_choice.h"
 #include "support/form_fixture.h"
+#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,8 +1,8 @@
-#include "ops/ra_choice.h"
+#include "ui/ra_choice.h"
 
 #include <QComboBox>
 
-#include "ops/latin1.h"
+#include "ui/latin1.h"
 
 namespace nodaria {
 
@@ -57,7 +57,7 @@ void RaChoiceClear(QComboBox* box) {
 
 void RaChoiceAppend(QComboBox* box, const std::string& name) {
     const int current = box->currentIndex();
-    box->insertItem(RaChoiceCount(box), Q(name));
+    box->insertItem(RaChoiceCount(box), ToQString(name));
     // Qt selects the first entry put into an empty box; the list keeps "nothing selected".
     if (current < 0) box->setCurrentIndex(-1);
 }
@@ -65,7 +65,7 @@ void RaChoiceAppend(QComboBox* box, const std::string& name) {
 void RaChoiceRemove(QComboBox* box, const std::string& name) {
     const int count = RaChoiceCount(box);
     for (int i = 0; i < count; ++i) {
-        if (!SameName(S(box->itemText(i)), name)) continue;
+        if (!SameName(FromQString(box->itemText(i)), name)) continue;
         const bool wasCurrent = box->currentIndex() == i;
         box->removeItem(i);
         if (wasCurrent) box->setCurrentIndex(-1);
@@ -83,7 +83,7 @@ void RaChoiceShow(QComboBox* box, const std::string& storedRa) {
     RemoveSetApart(box);
     const int count = box->count();
     for (int i = 0; i < count; ++i) {
-        if (SameName(S(box->itemText(i)), storedRa)) {
+        if (SameName(FromQString(box->itemText(i)), storedRa)) {
             box->setCurrentIndex(i);
             return;
         }
@@ -96,7 +96,7 @@ void RaChoiceShow(QComboBox* box, const std::string& storedRa) {
         box->insertSeparator(count);
         box->setItemData(count, true, kSetApartRole);
     }
-    box->addItem(Q(storedRa));
+    box->addItem(ToQString(storedRa));
     const int last = box->count() - 1;
     box->setItemData(last, true, kSetApartRole);
     box->setItemData(last, QString::fromLatin1(kNotInListTip), Qt::ToolTipRole);
@@ -105,7 +105,7 @@ void RaChoiceShow(QComboBox* box, const std::string& storedRa) {
 
 std::string RaChoiceText(QComboBox* box) {
     const int current = box->currentIndex();
-    return current < 0 ? std::string() : S(box->itemText(current));
+    return current < 0 ? std::string() : FromQString(box->itemText(current));
 }
 
 bool RaChoiceSetApartShown(QComboBox* box) {

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
-#include "ops/ra_choice.h"
 #include "support/form_fixture.h"
+#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 namespace {

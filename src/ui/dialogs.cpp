@@ -1,6 +1,6 @@
-#include "ops/dialogs.h"
+#include "ui/dialogs.h"
 
-#include "ops/form1.h"
+#include "ui/form1.h"
 
 namespace nodaria {
 

@@ -8,15 +8,15 @@
 #include <map>
 #include <set>
 
-#include "ops/ra_choice.h"
 #include "store/oid_file.h"
 #include "support/form_fixture.h"
 #include "text/text.h"
+#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 namespace {
 
-const std::string kFixtures = std::string(NODARIA_FIXTURES) + "/ops/save/browse/";
+const std::string kFixtures = std::string(NODARIA_FIXTURES) + "/ui/save/browse/";
 
 struct FileState {
     std::string bytes;

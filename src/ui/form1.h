@@ -1,15 +1,17 @@
 #pragma once
-// The main window: every control under its design name, and every handler. The window is
-// built in ui/; the registry handlers are defined in ops/, one file per operation.
+// The main window: every control under its design name, and every handler. form1.cpp builds
+// and wires it; each operation's handler is in handlers/, one file per operation, and leaves
+// the file work to the registry.
 
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ops/dialogs.h"
+#include "registry/registry.h"
 #include "tree/loaders.h"
 #include "tree/outline.h"
+#include "ui/dialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,9 +36,6 @@ inline constexpr const char* kProgramTitle = "Nodaria";
 
 // Notebook1 page indices.
 enum NotebookPage { kPageOid = 0, kPageRa = 1, kPageOidIntro = 2, kPageRaIntro = 3 };
-
-bool IsValidArcNumber(const std::string& s);
-bool IsValidAsn1Identifier(const std::string& s);
 
 class TForm1 : public QWidget {
 public:
@@ -103,14 +102,17 @@ public:
     std::vector<std::string> Memo1Lines() const;
     // Fills Memo1 with these lines.
     void SetMemo1Lines(const std::vector<std::string>& lines);
+    // What the OID or RA page holds now, as a save reads it.
+    OidPage ShownOidPage() const;
+    RaPage ShownRaPage() const;
 
-    // --- dialogs (ops/dialogs.cpp) ---
+    // --- dialogs (dialogs.cpp) ---
     [[noreturn]] void ShowError(const std::string& message);
     void ShowInfo(const std::string& message);
     bool AskConfirmation(); // "Are you sure?"; true only for Yes
     void Beep();
 
-    // --- registry operations (ops/) ---
+    // --- registry operations (handlers/) ---
     void Outline1Change(int index);
     void SaveCurrentRecord();
     // True when the OID or RA page on display holds the record of the selected item.
@@ -123,7 +125,6 @@ public:
     void Button4Click();
     void Button7Click();
     void Button6Click();
-    void DeleteDescendantFiles(const std::string& oid);
     void Button8Click();
     std::string FirstAsn1Id();
     void RefreshOidCaption();
@@ -142,6 +143,7 @@ private:
     bool FilterKeyPress(QLineEdit* edit, void (TForm1::*handler)(char&), QKeyEvent* event);
     bool FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event);
 
+    Registry registry_;
     bool shown_ = false;
     LoadReport loadReport_; // what the start-up load skipped
 };

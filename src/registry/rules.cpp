@@ -1,0 +1,33 @@
+#include "registry/rules.h"
+
+namespace nodaria {
+
+bool IsValidArcNumber(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!IsAsciiDigit(c)) return false;
+    return s[0] != '0' || s == "0";
+}
+
+bool IsValidAsn1Identifier(const std::string& s) {
+    if (s.empty() || !IsAsciiLower(s[0])) return false;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '-' && !IsAsciiDigit(c) && !IsAsciiUpper(c) && !IsAsciiLower(c)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ArcLimitError(const std::string& parentOid, const std::string& arc) {
+    if (parentOid.empty() && StrToInt(arc) > 2) return "Number must not exceed 2";
+    if ((parentOid == "0" || parentOid == "1") && StrToInt(arc) > 39)
+        return "Number must not exceed 39";
+    return std::nullopt;
+}
+
+char RaNameChar(char c) {
+    const char raised = AsciiUpper(c);
+    return raised == '-' || IsAsciiUpper(raised) ? raised : '\0';
+}
+
+} // namespace nodaria

@@ -1,0 +1,48 @@
+// Creating a child OID below the shown OID (Button4) or below the root (Button5).
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "registry/rules.h"
+#include "ui/form1.h"
+#include "ui/handlers/handler_support.h"
+#include "ui/latin1.h"
+
+namespace nodaria {
+
+void TForm1::Button4Click() {
+    const int page = Notebook1->currentIndex();
+    // Only the two pages with a "Create child:" field can create.
+    QLineEdit* field = page == kPageOid ? Edit1 : page == kPageOidIntro ? Edit2 : nullptr;
+    if (field == nullptr || (page == kPageOid && !ActOnShownPage())) return;
+    const std::string arc = TrimBlanks(Short(FromQString(field->text())));
+    if (arc.empty()) return;
+    if (!IsValidArcNumber(arc)) ShowError("Not a valid number");
+    const std::string parentOid =
+        page == kPageOid ? AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize) : "";
+    const std::string oid = page == kPageOid ? parentOid + "." + arc : arc;
+    // Cutting it would silently create a different OID.
+    if (oid.size() > kDottedOidMax) ShowError("OID too long");
+    const int selected = Outline1.SelectedIndex();
+    if (AnyChildItem(Outline1, selected, [&](const TreeItem& item) {
+            return FirstWord(TrimBlanks(item.Text())) == kOidPrefix + oid;
+        }))
+        ShowError("Item already exists");
+    if (const auto error = ArcLimitError(parentOid, arc)) ShowError(*error);
+
+    const std::string number = registry_.NewNumber(RecordKind::Oid);
+    TreeItem& parentItem = Outline1.ItemAt(selected);
+    // The page may hold an unsaved RA choice; the child inherits what is stored.
+    const std::string ra = registry_.LinkChild(parentItem.Data, number, oid);
+    TreeItem& newItem = Outline1.ItemAt(Outline1.AddChildItem(selected, kOidPrefix + oid));
+    newItem.Data = StrToInt(number);
+    ExpandToRoot(Outline1, parentItem);
+    Outline1.Repaint();
+    registry_.WriteNewOid(number, oid, ra, parentItem.Data, parentOid);
+    field->clear();
+    Outline1.ExpandItem(parentItem.Index());
+    // Saves the parent's page (pending edits included) and shows the new OID.
+    Outline1.SetSelectedIndex(newItem.Index());
+    ShowInfo("Created: " + std::string(kOidPrefix) + oid);
+}
+
+} // namespace nodaria

@@ -1,0 +1,33 @@
+// Creating an RA from the RAIntro page (Button7).
+#include <QLineEdit>
+
+#include "ui/form1.h"
+#include "ui/handlers/handler_support.h"
+#include "ui/latin1.h"
+#include "ui/ra_choice.h"
+
+namespace nodaria {
+
+void TForm1::Button7Click() {
+    const std::string name = TrimBlanks(Short(FromQString(Edit8->text())));
+    if (name.empty()) return;
+    const int selected = Outline1.SelectedIndex();
+    if (AnyChildItem(Outline1, selected, [&](const TreeItem& item) {
+            return TrimBlanks(item.Text()) == kRaPrefix + name;
+        }))
+        ShowError("Item already exists");
+
+    const std::string number = registry_.NewNumber(RecordKind::Ra);
+    registry_.WriteNewRa(number, name);
+    registry_.LinkRa(number, name);
+    TreeItem& newItem = Outline1.ItemAt(Outline1.AddChildItem(selected, kRaPrefix + name));
+    newItem.Data = StrToInt(number);
+    // RAIntro has nothing to save; this shows the new RA's page.
+    Outline1.SetSelectedIndex(newItem.Index());
+    Outline1.Repaint();
+    RaChoiceAppend(ComboBox1, name);
+    Edit8->clear();
+    ShowInfo("Created: " + name);
+}
+
+} // namespace nodaria

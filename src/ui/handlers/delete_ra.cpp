@@ -1,0 +1,23 @@
+// Deleting the shown RA (Button8). OIDs that name it keep the name.
+#include "ui/form1.h"
+#include "ui/handlers/handler_support.h"
+#include "ui/ra_choice.h"
+
+namespace nodaria {
+
+void TForm1::Button8Click() {
+    if (!ActOnShownPage()) return;
+    if (!AskConfirmation()) return;
+    DeletionGuard guard(Button8Tag);
+
+    TreeItem& ra = Outline1.ItemAt(Outline1.SelectedIndex());
+    const std::optional<std::string> removedName = registry_.UnlinkRa(ra.Data);
+    registry_.DeleteRecordFile(RecordKind::Ra, ra.Data);
+
+    Outline1.SetSelectedIndex(ra.Parent()->Index());
+    Outline1.DeleteItem(ra.Index());
+    // The stored name, not the caption, is what the choice list was filled from.
+    if (removedName) RaChoiceRemove(ComboBox1, *removedName);
+}
+
+} // namespace nodaria

@@ -1,0 +1,107 @@
+// Showing the selected tree item on its page, and the auto-save before the page changes.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "ui/form1.h"
+#include "ui/handlers/handler_support.h"
+#include "ui/latin1.h"
+#include "ui/ra_choice.h"
+
+namespace nodaria {
+
+namespace {
+
+// Long texts show from their start, as they read.
+void SetField(QLineEdit* edit, const std::string& text) {
+    edit->setText(ToQString(text));
+    edit->setCursorPosition(0);
+}
+
+} // namespace
+
+bool TForm1::PageShowsSelection() {
+    const int selected = Outline1.SelectedIndex();
+    if (selected <= 0) return false;
+    const TreeItem& item = Outline1.ItemAt(selected);
+    // A record listed under two parents has two items with one file: the shown OID or name
+    // must match as well.
+    const std::string& text = item.Text();
+    switch (Notebook1->currentIndex()) {
+    case kPageOid:
+        return text.starts_with(kOidPrefix) &&
+               FromQString(Label16->text()) == RecordFileName(RecordKind::Oid, item.Data) &&
+               FromQString(Edit4->text()) == FirstWord(text);
+    case kPageRa:
+        return text.starts_with(kRaPrefix) &&
+               FromQString(Label17->text()) == RecordFileName(RecordKind::Ra, item.Data) &&
+               FromQString(Edit9->text()) == text.substr(kRaPrefixSize);
+    default:
+        return false;
+    }
+}
+
+bool TForm1::ActOnShownPage() {
+    if (PageShowsSelection()) return true;
+    Beep();
+    return false;
+}
+
+void TForm1::SaveCurrentRecord() {
+    if (Button6Tag == 1 || Button8Tag == 1) return;
+    if (Notebook1->currentIndex() == kPageOid) PerformClick(Button2);
+    if (Notebook1->currentIndex() == kPageRa) PerformClick(Button9);
+}
+
+void TForm1::Outline1Change(int) {
+    SaveCurrentRecord();
+    // The selection is read anew at every step: a handler run on the way may change it.
+    auto caption = [this]() -> std::string {
+        const int selected = Outline1.SelectedIndex();
+        return selected > 0 ? Outline1.ItemAt(selected).Text() : std::string();
+    };
+    auto fileNumber = [this] { return Outline1.ItemAt(Outline1.SelectedIndex()).Data; };
+
+    if (caption().starts_with(kOidPrefix)) {
+        Notebook1->setCurrentIndex(kPageOid);
+        const std::string name = RecordFileName(RecordKind::Oid, fileNumber());
+        const OidPage page = registry_.ReadOidPage(name);
+        Label16->setText(ToQString(name));
+        SetField(Edit4, FirstWord(caption()));
+        ListBox1->clear();
+        for (const std::string& id : page.Asn1Ids)
+            ListBox1->addItem(ToQString(id));
+        SetCheckBox1(page.Draft);
+        SetField(Edit3, page.Title);
+        SetMemo1Lines(page.MemoLines);
+        RaChoiceShow(ComboBox1, page.Ra);
+        SetField(Edit5, page.Created);
+        SetField(Edit6, page.Updated);
+        Edit7->clear();
+        Edit1->clear();
+    }
+    if (caption().starts_with(kRaPrefix)) {
+        Notebook1->setCurrentIndex(kPageRa);
+        const std::string name = RecordFileName(RecordKind::Ra, fileNumber());
+        const RaPage page = registry_.ReadRaPage(name);
+        Label17->setText(ToQString(name));
+        SetField(Edit9, caption().substr(kRaPrefixSize));
+        SetField(Edit10, page.Created);
+        SetField(Edit11, page.ContactName);
+        SetField(Edit12, page.ContactEmail);
+        SetField(Edit13, page.ContactPhone);
+        SetField(Edit14, page.Updated);
+    }
+    if (caption() == kOidBranchCaption) {
+        Notebook1->setCurrentIndex(kPageOidIntro);
+        Edit2->clear();
+    }
+    if (caption() == kRaBranchCaption) {
+        Notebook1->setCurrentIndex(kPageRaIntro);
+        Edit8->clear();
+    }
+}
+
+} // namespace nodaria

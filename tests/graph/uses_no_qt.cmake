@@ -1,0 +1,15 @@
+# Fails when LIBRARY links anything of Qt (CLOSURE: all it links) or a file in SOURCE_DIR
+# includes a Qt header.
+foreach(dep ${CLOSURE})
+    if(dep MATCHES "Qt")
+        message(FATAL_ERROR "${LIBRARY} links ${dep} (it links: ${CLOSURE})")
+    endif()
+endforeach()
+file(GLOB_RECURSE files "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+foreach(f ${files})
+    file(STRINGS "${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]*|qt[A-Za-z]*/)")
+    if(hits)
+        message(FATAL_ERROR "${f} includes Qt: ${hits}")
+    endif()
+endforeach()
+message(STATUS "${LIBRARY} links: ${CLOSURE}")
