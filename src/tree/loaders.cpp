@@ -109,7 +109,8 @@ std::size_t CountRecordFiles() {
 }
 
 void LimitItemsToRegistry(TOutline& tree, int minimum) {
-    tree.SetMaxItems(ItemLimitFor(CountRecordFiles(), minimum));
+    tree.SetMaxItems(minimum);
+    tree.CapWhenReached = [minimum] { return ItemLimitFor(CountRecordFiles(), minimum); };
 }
 
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,

@@ -40,7 +40,8 @@ std::string LoadFailureMessage(const LoadReport& report);
 int ItemLimitFor(std::size_t recordFiles, int minimum = kMaxItems);
 // Record files of both kinds in the data directory, by one listing (no file is read).
 std::size_t CountRecordFiles();
-// Sets the tree's cap from the data directory; called when a load starts.
+// Caps the tree at minimum items, raised to the limit for the data directory's record files
+// when the items reach it.
 void LimitItemsToRegistry(TOutline& tree, int minimum = kMaxItems);
 
 // rootLink marks the branch item: an unreadable root file is never written back.

@@ -1,5 +1,7 @@
 #include "tree/outline.h"
 
+#include <algorithm>
+
 #include "text/text.h"
 
 namespace nodaria {
@@ -76,6 +78,11 @@ int TOutline::Count() const {
 int TOutline::AddChildItem(int parentIndex, const std::string& text) {
     TreeItem* parent = Lookup(parentIndex);
     if (parent->level_ >= kMaxLevel) throw EOutlineError(kTooDeep);
+    if (Count() >= maxItems_ && CapWhenReached) {
+        const auto cap = std::move(CapWhenReached);
+        CapWhenReached = nullptr;
+        maxItems_ = std::max(maxItems_, cap());
+    }
     if (Count() >= maxItems_)
         throw EOutlineError("The tree holds at most " + std::to_string(maxItems_) + " items");
 

@@ -98,6 +98,9 @@ public:
     int Count() const; // items, without the invisible top
     int MaxItems() const { return maxItems_; }
     void SetMaxItems(int maxItems) { maxItems_ = maxItems; }
+    // Asked once, when the items reach the cap, for the cap in force from then on; a cap that
+    // costs a directory listing is then paid for only by registries that come near it.
+    std::function<int()> CapWhenReached;
     int AddChildItem(int parentIndex, const std::string& text);
     TreeItem& ItemAt(int index);
     const TreeItem& ItemAt(int index) const;
