@@ -36,6 +36,11 @@ bench: deps build/bench/build.ninja
 	cmake --build --preset bench -j $(JOBS)
 	scripts/run-bench build/bench
 
+# Start-up at a million OIDs; the registry (about 4 GB) is generated once into the cache.
+bench-large: deps build/bench/build.ninja
+	cmake --build --preset bench -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen build/bench/bench/nodaria_bench_startup_process --large
+
 fuzz: deps build/fuzz/build.ninja
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)

@@ -1,0 +1,48 @@
+// nodaria-gen DIR COUNT [RAS]: writes a registry of COUNT OIDs and RAS RAs (200 unless
+// given) into DIR, with a NODARIA.INI there naming DIR as the data directory.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "gen_registry.h"
+
+namespace {
+
+bool ParseCount(const char* text, int& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 50000000) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int count = 0;
+    int ras = 200;
+    if (argc < 3 || argc > 4 || !ParseCount(argv[2], count) ||
+        (argc == 4 && !ParseCount(argv[3], ras))) {
+        std::fprintf(stderr, "usage: nodaria-gen DIR COUNT [RAS]\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code error;
+    if (std::filesystem::exists(dir, error) && !std::filesystem::is_empty(dir, error)) {
+        std::fprintf(stderr, "nodaria-gen: %s is not empty\n", argv[1]);
+        return 1;
+    }
+    try {
+        const nodaria::bench::RegistryInfo info =
+            nodaria::bench::GenerateRegistry(argv[1], count, ras);
+        std::printf("%d OIDs and %d RAs in %s; start the program there: cd %s && nodaria\n",
+                    info.oidCount, info.raCount, info.dir.c_str(), info.dir.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nodaria-gen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

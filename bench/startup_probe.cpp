@@ -1,0 +1,121 @@
+// A child process for whole-process start-up figures: started by bench_startup_process in a
+// registry directory, it does one thing and writes "<steady clock ns> <peak RSS KiB> <count>"
+// to the given descriptor, then leaves without tearing anything down.
+//   window FD   the program's start-up up to the first paint of the tree
+//   settings FD every record file reached from the root read, the settings file before each
+//   once FD     every record file reached from the root read once, the data path asked once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "form_support.h"
+#include "ops/form1.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/settings.h"
+#include "text/text.h"
+#include "ui/outline_view.h"
+
+namespace nodaria::bench {
+namespace {
+
+long long SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+[[noreturn]] void Report(int fd, long long doneNs, long count) {
+    const std::string line = std::to_string(doneNs) + " " + std::to_string(PeakRssKb()) + " " +
+                             std::to_string(count) + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    std::fflush(nullptr);
+    _exit(written ? 0 : 4);
+}
+
+// The walk of the loader without its tree: depth first from the root, each file read once.
+// pathBefore gives the data path for each file.
+template <class PathBefore> long ReadRegistry(PathBefore&& pathBefore) {
+    long files = 1;
+    OidDef root;
+    ReadOidFile(pathBefore() + "00000000.OID", root);
+    std::vector<std::string> pending(root.Children.rbegin(), root.Children.rend());
+    OidDef rec;
+    while (!pending.empty()) {
+        const std::string entry = std::move(pending.back());
+        pending.pop_back();
+        ReadOidFile(pathBefore() + FileIdOf(entry) + ".OID", rec);
+        ++files;
+        for (auto it = rec.Children.rbegin(); it != rec.Children.rend(); ++it)
+            pending.push_back(*it);
+    }
+    RaDef raRoot;
+    ReadRaFile(pathBefore() + "00000000.RA_", raRoot);
+    return files + 1;
+}
+
+// Takes the time once the first paint of the tree has been handled: the zero timer posted from
+// inside the paint runs right after it.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(int fd, TForm1& form) : fd_(fd), form_(form) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, [this] { Report(fd_, SteadyNs(), form_.Outline1.Count()); });
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+    TForm1& form_;
+    bool seen_ = false;
+};
+
+int Window(int argc, char** argv, int fd) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
+    SilentDialogs dialogs;
+    TForm1 form(dialogs);
+    FirstPaint probe(fd, form);
+    form.Outline1View->viewport()->installEventFilter(&probe);
+    form.show();
+    QApplication::exec();
+    return 5; // the probe leaves from the paint
+}
+
+} // namespace
+} // namespace nodaria::bench
+
+int main(int argc, char** argv) {
+    using namespace nodaria::bench;
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s window|settings|once FD\n", argv[0]);
+        return 2;
+    }
+    const int fd = std::atoi(argv[2]);
+    if (std::strcmp(argv[1], "window") == 0) {
+        UseOffscreenPlatform();
+        return Window(argc, argv, fd);
+    }
+    if (std::strcmp(argv[1], "settings") == 0) {
+        const long files = ReadRegistry([] { return nodaria::GetDataPath(); });
+        Report(fd, SteadyNs(), files);
+    }
+    if (std::strcmp(argv[1], "once") == 0) {
+        const std::string path = nodaria::GetDataPath();
+        const long files = ReadRegistry([&path] { return path; });
+        Report(fd, SteadyNs(), files);
+    }
+    return 2;
+}
