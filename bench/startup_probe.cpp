@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "form_support.h"
-#include "ops/form1.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "store/settings.h"
 #include "text/text.h"
+#include "ui/form1.h"
 #include "ui/outline_view.h"
 
 namespace nodaria::bench {
