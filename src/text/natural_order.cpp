@@ -1,8 +1,11 @@
 #include "text/natural_order.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace nodaria {
 
@@ -64,14 +67,142 @@ int NaturalCompare(const std::string& a, const std::string& b) {
     return result;
 }
 
-void NaturalSort(StringList& list) {
+namespace {
+
+// NaturalCompare walks both texts in the same steps: a digit run (with its first ".") is read
+// as a number only where both texts have a digit, but where only one has, the digit's code
+// decides against a character that is no digit, whichever digit it is. So each text reads as
+// one sequence of tokens, and the walk compares token by token: characters below "0" <
+// numbers by value < characters above "9". When one sequence ends first, the lengths in
+// characters decide.
+struct Token {
+    int rank; // 0 below "0", 1 a number, 2 above "9"
+    unsigned char code;
+    double value;
+};
+
+int CompareTokens(const Token& a, const Token& b) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 1) return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    return a.code < b.code ? -1 : (a.code > b.code ? 1 : 0);
+}
+
+struct SortKey {
+    std::size_t first = 0, count = 0; // tokens in the shared pool
+    std::size_t length = 0;           // of the text as compared: at most 255
+};
+
+class Keys {
+public:
+    explicit Keys(const StringList& list) {
+        keys_.reserve(list.size());
+        for (const std::string& text : list) {
+            const std::string_view s = std::string_view(text).substr(0, kShortMax);
+            SortKey key{pool_.size(), 0, s.size()};
+            for (std::size_t i = 0; i < s.size();) {
+                const auto c = static_cast<unsigned char>(s[i]);
+                if (IsDigit(s[i])) {
+                    pool_.push_back({1, 0, ReadNumber(s, i)});
+                } else {
+                    pool_.push_back({c < '0' ? 0 : 2, c, 0.0});
+                    ++i;
+                }
+            }
+            key.count = pool_.size() - key.first;
+            keys_.push_back(key);
+        }
+    }
+
+    std::size_t Length(std::size_t i) const { return keys_[i].length; }
+    std::size_t Count(std::size_t i) const { return keys_[i].count; }
+
+    // Whether the first n tokens of a and b are the same.
+    bool SamePrefix(std::size_t a, std::size_t b, std::size_t n) const {
+        for (std::size_t k = 0; k < n; ++k)
+            if (CompareTokens(Tok(a, k), Tok(b, k)) != 0) return false;
+        return true;
+    }
+
+    // NaturalCompare, but a sequence that is a prefix of the other always sorts first: a
+    // total preorder, equal to NaturalCompare wherever such a shorter sequence is also the
+    // shorter text.
+    int Compare(std::size_t a, std::size_t b) const {
+        const std::size_t n = std::min(Count(a), Count(b));
+        for (std::size_t k = 0; k < n; ++k)
+            if (const int c = CompareTokens(Tok(a, k), Tok(b, k)); c != 0) return c;
+        if (Count(a) != Count(b)) return Count(a) < Count(b) ? -1 : 1;
+        return Length(a) < Length(b) ? -1 : (Length(a) > Length(b) ? 1 : 0);
+    }
+
+private:
+    const Token& Tok(std::size_t i, std::size_t k) const { return pool_[keys_[i].first + k]; }
+    std::vector<SortKey> keys_;
+    std::vector<Token> pool_;
+};
+
+// True when, in order (sorted by Keys::Compare), every text whose tokens begin with all of
+// another's is also longer than it: then NaturalCompare and Keys::Compare agree on every
+// pair. In that order the texts whose tokens begin with those of a text follow it directly,
+// so a stack of such prefixes is enough.
+bool CompareAgreesOnEveryPair(const Keys& keys, const std::vector<std::size_t>& order) {
+    struct Open {
+        std::size_t text;  // one text of this token sequence
+        std::size_t limit; // the longest text of this sequence and those below it, plus 1
+    };
+    std::vector<Open> stack;
+    for (const std::size_t i : order) {
+        while (!stack.empty() &&
+               !(keys.Count(stack.back().text) <= keys.Count(i) &&
+                 keys.SamePrefix(stack.back().text, i, keys.Count(stack.back().text))))
+            stack.pop_back();
+        const std::size_t length = keys.Length(i);
+        // Texts of one sequence come in ascending length, so only the first is checked.
+        if (!stack.empty() && keys.Count(stack.back().text) == keys.Count(i)) {
+            stack.back().limit = std::max(stack.back().limit, length + 1);
+            continue;
+        }
+        const std::size_t limit = stack.empty() ? 0 : stack.back().limit;
+        if (length < limit) return false;
+        stack.push_back({i, length + 1});
+    }
+    return true;
+}
+
+// The exchange sort, all n passes: the order of texts that NaturalCompare cannot order
+// consistently is the one these passes leave.
+void ExchangeSort(StringList& list) {
     const std::size_t n = list.size();
-    if (n < 2) return;
-    // Deliberately all n passes: the RA list is small and read once.
     for (std::size_t pass = 0; pass < n; ++pass)
         for (std::size_t j = 0; j + pass < n; ++j)
             if (j + 1 < n && NaturalCompare(list[j], list[j + 1]) > 0)
                 std::swap(list[j], list[j + 1]);
+}
+
+// Above this many entries an inconsistent list sorts in the consistent order instead: the
+// passes would take minutes at 100,000 entries.
+constexpr std::size_t kExchangeSortLimit = 4096;
+
+} // namespace
+
+void NaturalSort(StringList& list) {
+    const std::size_t n = list.size();
+    if (n < 2) return;
+    const Keys keys(list);
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // On a list where the comparison is a total preorder, the exchange sort, which swaps
+    // only strictly greater neighbours, leaves exactly the stable sorted order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](std::size_t a, std::size_t b) { return keys.Compare(a, b) < 0; });
+    if (!CompareAgreesOnEveryPair(keys, order) && n <= kExchangeSortLimit) {
+        ExchangeSort(list);
+        return;
+    }
+    StringList sorted;
+    sorted.reserve(n);
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
 }
 
 } // namespace nodaria
