@@ -32,3 +32,5 @@ foreach(page IN LISTS NODARIA_MAN_PAGES)
     install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 add_custom_target(nodaria_man ALL DEPENDS ${NODARIA_MAN_GZ})
+# A build of the program alone (the release preset) is installable too.
+add_dependencies(nodaria nodaria_man)
