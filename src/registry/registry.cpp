@@ -197,7 +197,7 @@ std::optional<std::string> Registry::UnlinkRa(std::int32_t number) const {
 
 void DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid) {
     const std::string prefix = Short(oid + ".");
-    for (const std::string& name : FindRecordFiles(dataPath(), kOidExtension)) {
+    for (const std::string& name : SearchRecordMask(dataPath(), kOidExtension)) {
         OidDef rec;
         ReadOidFile(dataPath() + name, rec);
         if (rec.Oid.starts_with(prefix)) DeleteFileQuietly(dataPath() + name);

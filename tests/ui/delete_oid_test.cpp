@@ -58,6 +58,21 @@ TEST_F(DeleteOidTest, DeletesTheSubtreeByStoredOidAndOnlyTheParentsEntry) {
     EXPECT_EQ(f.Button6Tag, 0);
 }
 
+// The search for descendants finds every name the mask ????????.OID matches, short ones too.
+TEST_F(DeleteOidTest, DescendantFilesWithShortNamesAreDeletedToo) {
+    reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012"});
+    reg.Write("00000001.OID", {"VERS2022", "SELF000000012", "SUPR00000000"});
+    reg.Write("7.OID", {"VERS2022", "SELF000000072.7", "SUPR000000012"});
+    reg.Write("1234567.OID", {"VERS2022", "SELF000000082.8.1", "SUPR000000012"});
+    reg.Write("123456789.OID", {"VERS2022", "SELF000000092.9", "SUPR000000012"});
+    Start();
+
+    DeleteWithPendingTitle("OID:2");
+
+    EXPECT_EQ(reg.Files(),
+              (std::vector<std::string>{"00000000.OID", "123456789.OID", "NODARIA.INI"}));
+}
+
 // The root lists 2 twice: one entry goes, and the OIDIntro page is shown.
 TEST_F(DeleteOidTest, TopLevelOidListedTwiceLosesOneRootEntry) {
     reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012",
