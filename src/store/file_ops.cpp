@@ -273,7 +273,7 @@ void SaveFileAtomically(const std::string& fileName, const std::string& bytes) {
     // file system has no directory sync (EINVAL), or it may be written and searched but not
     // read, so it cannot be opened for the sync (EACCES).
     if (ops.FsyncDir(dirPart.empty() ? "." : dirPart) != 0 && errno != EINVAL && errno != EACCES)
-        ThrowIoError(errno, fileName);
+        throw EDirectorySyncError(errno, IoErrorText(errno, fileName), fileName);
 }
 
 } // namespace nodaria

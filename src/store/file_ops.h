@@ -84,7 +84,7 @@ int StreamRecordLines(const std::string& fileName,
 // part: temporary file beside it, fsync, rename over, fsync of the directory (where the
 // directory can be synced: not on a file system without it, nor when it cannot be read). On a
 // failure before the rename the old file is untouched and the temporary file removed.
-// Throws EInOutError.
+// Throws EInOutError; EDirectorySyncError when only the sync after the rename failed.
 void SaveFileAtomically(const std::string& fileName, const std::string& bytes);
 
 } // namespace nodaria

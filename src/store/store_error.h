@@ -43,6 +43,13 @@ public:
     int ErrorCode;
 };
 
+// The file was replaced, but its directory could not be synced afterwards: every reader sees
+// the new file, only whether the replacement outlasts a power failure is unknown.
+class EDirectorySyncError : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
 // Memory ran out while a record file was read: "Out of memory".
 class EOutOfMemory : public std::runtime_error, public FileFailure {
 public:

@@ -83,6 +83,9 @@ TEST_F(FaultTest, EachCallOfASaveFailingInTurn) {
             } catch (const EInOutError& e) {
                 EXPECT_STREQ(e.what(), c.text);
                 EXPECT_EQ(e.ErrorCode, c.err);
+                // Only a failure after the rename says the file was replaced.
+                EXPECT_EQ(dynamic_cast<const EDirectorySyncError*>(&e) != nullptr, c.replaced);
+                EXPECT_EQ(e.File(), "00000003.OID");
             }
         }
         EXPECT_EQ(ops.Calls(c.call), 1);
