@@ -1,16 +1,19 @@
 // Feeds arbitrary bytes to the OID and RA record readers and to the settings reader.
 // The first byte picks the reader. Besides memory errors it checks that a record written
 // from what was read reads back to the same record (a second write gives the same bytes),
-// and that a key written into a settings file is read back.
+// that the lines are the same however the bytes are cut into pieces, and that a key written
+// into a settings file is read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/ini_file.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
+#include "store/record_lines.h"
 
 namespace {
 
@@ -28,6 +31,21 @@ void CheckRecord(std::string_view bytes, Parse parse, Format format) {
     Rec second;
     parse(written, second);
     if (format(second) != written) std::abort();
+}
+
+// The file reader gets the bytes in pieces of its buffer's size; cut them at a few places.
+void CheckLinesInPieces(std::string_view bytes) {
+    std::vector<std::string> whole;
+    ForEachRecordLine(bytes, [&](std::string_view line) { whole.emplace_back(line); });
+    for (std::size_t step : {std::size_t{1}, std::size_t{7}, bytes.size() / 2 + 1}) {
+        std::vector<std::string> pieces;
+        auto add = [&](std::string_view line) { pieces.emplace_back(line); };
+        RecordLineSplitter splitter;
+        for (std::size_t at = 0; at < bytes.size(); at += step)
+            splitter.Feed(bytes.substr(at, step), add);
+        splitter.Finish(add);
+        if (pieces != whole) std::abort();
+    }
 }
 
 void CheckSettings(std::string_view bytes) {
@@ -48,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
     case 0:
+        CheckLinesInPieces(bytes);
         CheckRecord<OidDef>(
             bytes, [](std::string_view b, OidDef& r) { ParseOidRecord(b, r); },
             [](OidDef& r) { return FormatOidRecord(r); });

@@ -176,8 +176,10 @@ int StreamRecordLines(const std::string& fileName,
     ReadDescriptor closer(ops, fd);
 
     RecordLineSplitter lines;
-    // Fewer blocks than bytes: the file has holes, which need not be read.
-    bool skipHoles = static_cast<off_t>(st.st_blocks) * 512 < st.st_size;
+    // Fewer blocks than bytes: the file has holes, which need not be read. Small files are
+    // read whole (inline or compressed ones also hold fewer blocks than bytes).
+    bool skipHoles =
+        st.st_size > off_t{1} << 20 && static_cast<off_t>(st.st_blocks) * 512 < st.st_size;
     off_t offset = 0;
     char buf[32768];
     for (;;) {
