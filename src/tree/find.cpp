@@ -177,6 +177,103 @@ FindResult FindItems(const TOutline& tree, const std::string& key,
     return result;
 }
 
+void CaptionIndex::Build(const TOutline& tree) {
+    tree_ = &tree;
+    version_ = tree.Version();
+    text_.clear();
+    entries_.clear();
+    const int count = tree.Count();
+    entries_.reserve(static_cast<std::size_t>(count));
+    text_.reserve(static_cast<std::size_t>(count) * 24);
+    for (int i = 1; i <= count; ++i) {
+        const std::string& caption = tree.ItemAt(i).Text();
+        const CaptionParts parts = SplitCaption(caption);
+        if (parts.kind == CaptionParts::None) continue;
+        Entry entry;
+        entry.item = i;
+        entry.oid = parts.kind == CaptionParts::Oid;
+        // The same text RankCaption looks at, so both answer alike.
+        std::string_view shown =
+            entry.oid ? std::string_view(caption).substr(kOidPrefix.size()) : parts.name;
+        if (parts.draft) shown.remove_suffix(std::min(shown.size(), kDraftMark.size()));
+        entry.begin = static_cast<std::uint32_t>(text_.size());
+        text_.append(shown);
+        entry.end = static_cast<std::uint32_t>(text_.size());
+        for (std::size_t k = entry.begin; k < entry.end; ++k)
+            text_[k] = Fold(text_[k]);
+        text_ += '\n';
+        const auto offset = [&](std::string_view part) {
+            return entry.begin + static_cast<std::uint32_t>(part.data() - shown.data());
+        };
+        if (entry.oid) {
+            entry.dottedEnd =
+                offset(parts.dotted) + static_cast<std::uint32_t>(parts.dotted.size());
+            entry.identifier = parts.identifier.empty() ? entry.end : offset(parts.identifier);
+        }
+        entries_.push_back(entry);
+    }
+}
+
+MatchRank CaptionIndex::Rank(const Entry& entry, std::string_view key) const {
+    const std::string_view text(text_);
+    if (!entry.oid) {
+        const std::string_view name = text.substr(entry.begin, entry.end - entry.begin);
+        if (name == key) return MatchRank::Whole;
+        return name.starts_with(key) ? MatchRank::Start : MatchRank::Inside;
+    }
+    const std::string_view dotted = text.substr(entry.begin, entry.dottedEnd - entry.begin);
+    const std::string_view identifier = text.substr(entry.identifier, entry.end - entry.identifier);
+    if (dotted == key || identifier == key) return MatchRank::Whole;
+    if (dotted.starts_with(key) || (!identifier.empty() && identifier.starts_with(key)))
+        return MatchRank::Start;
+    return MatchRank::Inside;
+}
+
+FindResult CaptionIndex::Find(const TOutline& tree, const std::string& key,
+                              const std::unordered_set<std::int32_t>* described) {
+    if (key.find('\n') != std::string::npos) return FindItems(tree, key, described);
+    FindResult result;
+    if (key.empty()) return result;
+    if (tree_ != &tree || version_ != tree.Version()) Build(tree);
+
+    // Entries whose text holds the key, by one scan of the whole copy.
+    std::vector<std::pair<std::size_t, MatchRank>> hits;
+    std::size_t e = 0;
+    for (std::size_t pos = text_.find(key); pos != std::string::npos && e < entries_.size();
+         pos = text_.find(key, pos)) {
+        while (entries_[e].end < pos)
+            ++e;
+        hits.emplace_back(e, Rank(entries_[e], key));
+        pos = entries_[e].end + 1;
+        ++e;
+    }
+
+    auto bestRank = MatchRank::Described;
+    const auto take = [&](int item, MatchRank rank) {
+        result.items.push_back(item);
+        if (result.best == 0 || rank < bestRank) {
+            result.best = item;
+            bestRank = rank;
+        }
+    };
+    if (described == nullptr || described->empty()) {
+        for (const auto& [entry, rank] : hits)
+            take(entries_[entry].item, rank);
+        return result;
+    }
+    // Record numbers are read from the tree now: an item's Data is set after it is added.
+    std::size_t h = 0;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        if (h < hits.size() && hits[h].first == k) {
+            take(entries_[k].item, hits[h].second);
+            ++h;
+        } else if (entries_[k].oid && described->contains(tree.ItemAt(entries_[k].item).Data)) {
+            take(entries_[k].item, MatchRank::Described);
+        }
+    }
+    return result;
+}
+
 int NextMatch(const std::vector<int>& items, int from, bool forward) {
     if (items.empty()) return 0;
     if (forward) {

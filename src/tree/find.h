@@ -45,6 +45,32 @@ struct FindResult {
 FindResult FindItems(const TOutline& tree, const std::string& key,
                      const std::unordered_set<std::int32_t>* described = nullptr);
 
+// FindItems over a copy of what every caption shows, folded and laid end to end, so that a
+// keystroke scans one block of memory instead of every item; the copy is made again when
+// the tree has changed since.
+class CaptionIndex {
+public:
+    FindResult Find(const TOutline& tree, const std::string& key,
+                    const std::unordered_set<std::int32_t>* described = nullptr);
+
+private:
+    struct Entry {
+        std::uint32_t begin = 0;      // the shown text in text_: dotted OID and identifier,
+        std::uint32_t end = 0;        // or the RA name
+        std::uint32_t dottedEnd = 0;  // OID: end of the dotted OID
+        std::uint32_t identifier = 0; // OID: start of the identifier, end when none
+        int item = 0;
+        bool oid = false;
+    };
+    void Build(const TOutline& tree);
+    MatchRank Rank(const Entry& entry, std::string_view key) const;
+
+    const TOutline* tree_ = nullptr;
+    std::uint64_t version_ = 0;
+    std::string text_; // each entry's text followed by a line feed, which no key holds
+    std::vector<Entry> entries_;
+};
+
 // The match after (forward) or before `from` in tree order, wrapping around; 0 when none.
 int NextMatch(const std::vector<int>& items, int from, bool forward);
 

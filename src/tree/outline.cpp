@@ -26,7 +26,9 @@ void CollectExpanded(TreeItem* item, std::vector<TreeItem*>& out) {
 } // namespace
 
 void TreeItem::SetText(const std::string& text) {
-    text_ = Short(text);
+    std::string cut = Short(text);
+    if (cut != text_ && owner_ != nullptr) ++owner_->version_;
+    text_ = std::move(cut);
     if (owner_ != nullptr && owner_->listener_ != nullptr) owner_->listener_->TextChanged(this);
 }
 
@@ -96,6 +98,7 @@ int TOutline::AddChildItem(int parentIndex, const std::string& text) {
     // The new item follows the parent's whole subtree; while loading that is the end.
     const auto pos = static_cast<std::size_t>(LastDescendant(parent)->index_);
 
+    ++version_;
     if (listener_ != nullptr) listener_->BeginInsert(parent, raw->row_);
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(pos), raw);
     parent->children_.push_back(std::move(item));
@@ -146,6 +149,7 @@ void TOutline::DeleteItem(int index) {
                                 static_cast<std::size_t>(selected_->index_) > first &&
                                 static_cast<std::size_t>(selected_->index_) <= end;
 
+    ++version_;
     if (listener_ != nullptr) listener_->BeginRemove(parent, row);
     auto& siblings = parent->children_;
     // Kept alive until the view has finished with the removal.
@@ -191,6 +195,7 @@ bool TOutline::HasChildItems(int index) const {
 
 void TOutline::ClearTree() {
     const bool hadSelection = selected_ != nullptr;
+    ++version_;
     if (listener_ != nullptr) listener_->BeginReset();
     selected_ = nullptr;
     order_.clear();

@@ -101,6 +101,8 @@ public:
     // Asked once, when the items reach the cap, for the cap in force from then on; a cap that
     // costs a directory listing is then paid for only by registries that come near it.
     std::function<int()> CapWhenReached;
+    // Changes whenever an item is added or removed or its text changes.
+    std::uint64_t Version() const { return version_; }
     int AddChildItem(int parentIndex, const std::string& text);
     TreeItem& ItemAt(int index);
     const TreeItem& ItemAt(int index) const;
@@ -136,6 +138,7 @@ private:
     void SetExpanded(TreeItem* item, bool expanded);
 
     int maxItems_;
+    std::uint64_t version_ = 0;
     std::unique_ptr<TreeItem> top_;
     std::vector<TreeItem*> order_; // order_[i-1] is item i
     TreeItem* selected_ = nullptr; // nullptr: the first row counts as selected

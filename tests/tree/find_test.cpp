@@ -161,6 +161,40 @@ TEST_F(FindItemsTest, DescribedRecordsJoinTheMatchesBehindEveryCaptionMatch) {
     EXPECT_EQ(onlyFiles.best, Item("OID:1 iso"));
 }
 
+TEST_F(FindItemsTest, TheIndexAnswersAsThePlainScanAndFollowsEveryChangeOfTheTree) {
+    const char* const keys[] = {"1",     "1.3",  "1.3.6.1", "iso",     "org",
+                                "acme",  "east", "-",       "a",       "1.3.6.1 inter",
+                                "2.999", "t",    "zzz",     "[draft]", "beta"};
+    CaptionIndex index;
+    const std::unordered_set<std::int32_t> described{5, 7};
+    const auto expectSame = [&](const std::string& when) {
+        for (const char* typed : keys) {
+            const std::string key = FindKey(typed);
+            for (const auto* with :
+                 {static_cast<const std::unordered_set<std::int32_t>*>(nullptr), &described}) {
+                const FindResult plain = FindItems(tree, key, with);
+                const FindResult indexed = index.Find(tree, key, with);
+                EXPECT_EQ(indexed.items, plain.items) << when << ", key " << key;
+                EXPECT_EQ(indexed.best, plain.best) << when << ", key " << key;
+            }
+        }
+    };
+    expectSame("as loaded");
+    EXPECT_EQ(index.Find(tree, "east").best, Item("RA:ACME-EAST"));
+
+    tree.ItemAt(Item("OID:1.30")).SetText("OID:1.30 eastern [DRAFT]");
+    EXPECT_EQ(index.Find(tree, "east").best, Item("OID:1.30 eastern [DRAFT]"));
+    expectSame("after a new caption");
+    // An insert in the middle renumbers the items behind it.
+    Add(Item("OID:1 iso"), "OID:1.0 standard", 8);
+    expectSame("after an insert");
+    tree.DeleteItem(Item("OID:1.3 identified-organization"));
+    expectSame("after a removal");
+    EXPECT_THAT(index.Find(tree, "1.3").items, IsEmpty());
+    tree.ClearTree();
+    EXPECT_THAT(index.Find(tree, "a").items, IsEmpty());
+}
+
 TEST_F(FindItemsTest, NextAndPreviousWrapAround) {
     const std::vector<int> items{3, 5, 9};
     EXPECT_EQ(NextMatch(items, 1, true), 3);
