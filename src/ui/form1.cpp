@@ -15,8 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
@@ -194,9 +196,14 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
-    auto* layout = new QHBoxLayout(this);
+    // The pages and the tree above the status bar, all within the design's client area.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    outer->addLayout(layout, 1);
 
     Notebook1 = Make<QStackedWidget>(this, "Notebook1");
     Notebook1->setFixedWidth(kNotebookWidth);
@@ -299,20 +306,52 @@ void TForm1::BuildControls() {
     for (std::size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
     Outline1View->setFocus();
+
+    BuildStatusBar(outer);
+}
+
+void TForm1::BuildStatusBar(QVBoxLayout* outer) {
+    StatusBar1 = Make<QStatusBar>(this, "StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    // Texts of any length: the window keeps its size, a label shows what fits.
+    const auto label = [this](const char* name, int stretch) {
+        QLabel* l = Make<QLabel>(StatusBar1, name);
+        l->setTextFormat(Qt::PlainText);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l->setMinimumWidth(1);
+        StatusBar1->addPermanentWidget(l, stretch);
+        return l;
+    };
+    StatusMessage = label("StatusMessage", 2);
+    StatusDataDir = label("StatusDataDir", 3);
+    StatusCounts = label("StatusCounts", 0);
+    StatusCounts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    outer->addWidget(StatusBar1);
+    Outline1View->Model().OnRowsChanged = [this] { RefreshCounts(); };
+    RefreshCounts();
 }
 
 void TForm1::WireEvents() {
     Outline1.OnClick = [this] { Outline1Click(); };
     for (QPushButton* button :
          {Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9}) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button] { Guarded(dialogs, [&] { PerformClick(button); }); });
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            Guarded(dialogs, [&] {
+                if (button == Button2 || button == Button9)
+                    SaveByUser(button);
+                else
+                    PerformClick(button);
+            });
+        });
     }
     connect(CheckBox1, &QCheckBox::clicked, this,
             [this] { Guarded(dialogs, [this] { CheckBox1Click(); }); });
     for (QObject* watched :
          std::initializer_list<QObject*>{Edit1, Edit2, Edit7, Edit8, ListBox1, Outline1View})
         watched->installEventFilter(this);
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this,
+            [this] { Guarded(dialogs, [this] { SaveShownPage(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -344,6 +383,7 @@ void TForm1::FormShow() {
         loadReport_ = LoadTree(
             Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); });
     }
+    RefreshDataDir();
     Outline1Click();
 }
 

@@ -22,6 +22,8 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class QStatusBar;
+class QVBoxLayout;
 class QCloseEvent;
 class QEvent;
 class QKeyEvent;
@@ -73,6 +75,9 @@ public:
     QLabel* Label14 = nullptr;
     QPushButton* Button7 = nullptr;
     QLineEdit* Edit8 = nullptr;
+    // beyond the design: the status bar with the last action, the data directory and counts
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel *StatusMessage = nullptr, *StatusDataDir = nullptr, *StatusCounts = nullptr;
     // the Tag of the two Delete buttons: 1 while their deletion runs
     int Button6Tag = 0;
     int Button8Tag = 0;
@@ -105,6 +110,19 @@ public:
     // What the OID or RA page holds now, as a save reads it.
     OidPage ShownOidPage() const;
     RaPage ShownRaPage() const;
+
+    // --- status bar (status_bar.cpp) ---
+    // Shows the last action ("Saved 00000012.OID") and reads the data directory anew.
+    void ShowStatus(const std::string& text);
+    void RefreshDataDir();
+    void RefreshCounts();
+    // The number of items in the subtree below the item, from the tree alone.
+    int ItemsBelow(int index) const;
+    // A save the user asked for (the button or Ctrl+S): says so also when nothing changed.
+    void SaveByUser(QPushButton* save);
+    // Ctrl+S: the Save button of the page shown; a beep on the other pages.
+    void SaveShownPage();
+    void NoteSaved(const std::string& fileName);
 
     // --- dialogs (dialogs.cpp) ---
     [[noreturn]] void ShowError(const std::string& message);
@@ -139,6 +157,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildStatusBar(QVBoxLayout* outer);
     void WireEvents();
     bool FilterKeyPress(QLineEdit* edit, void (TForm1::*handler)(char&), QKeyEvent* event);
     bool FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event);
@@ -146,6 +165,7 @@ private:
     Registry registry_;
     bool shown_ = false;
     LoadReport loadReport_; // what the start-up load skipped
+    std::string savedFile_; // the file the last save wrote, "" when it wrote none
 };
 
 } // namespace nodaria

@@ -71,6 +71,7 @@ void TOutlineModel::EndBulk() {
     view_.ApplyExpandedStates();
     view_.SyncCurrent(false);
     view_.EndQuiet();
+    RowsChanged();
 }
 
 void TOutlineModel::BeginInsert(TreeItem* parent, int row) {
@@ -91,6 +92,7 @@ void TOutlineModel::EndInsert() {
     insertParent_ = nullptr;
     if (parent != nullptr && parent != tree_.Top() && parent->Expanded())
         view_.SetExpandedQuiet(IndexOf(parent), true);
+    RowsChanged();
 }
 
 void TOutlineModel::BeginRemove(TreeItem* parent, int row) {
@@ -105,6 +107,7 @@ void TOutlineModel::EndRemove() {
     endRemoveRows();
     view_.SyncCurrent(false);
     view_.EndQuiet();
+    RowsChanged();
 }
 
 void TOutlineModel::BeginReset() {
@@ -119,6 +122,11 @@ void TOutlineModel::EndReset() {
     view_.ApplyExpandedStates();
     view_.SyncCurrent(false);
     view_.EndQuiet();
+    RowsChanged();
+}
+
+void TOutlineModel::RowsChanged() {
+    if (OnRowsChanged) OnRowsChanged();
 }
 
 void TOutlineModel::TextChanged(TreeItem* item) {

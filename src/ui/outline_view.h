@@ -34,6 +34,8 @@ public:
     void BeginBulk();
     void EndBulk();
     bool Bulk() const { return bulk_; }
+    // After items were added or removed (once for a bulk load).
+    std::function<void()> OnRowsChanged;
 
     void BeginInsert(TreeItem* parent, int row) override;
     void EndInsert() override;
@@ -47,6 +49,8 @@ public:
     void Repaint() override;
 
 private:
+    void RowsChanged();
+
     TOutline& tree_;
     TOutlineView& view_;
     bool bulk_ = false;

@@ -1,6 +1,7 @@
 // The window's design: control names, read-only fields, the Tab order of each page, and the
 // layout growing with the window.
 #include <QScreen>
+#include <QStatusBar>
 
 #include "support/form_fixture.h"
 
@@ -78,10 +79,13 @@ TEST_F(LayoutTest, WindowOpensCentredAndTheTreeAndMemoTakeTheGrowth) {
     Click(2);
     EXPECT_EQ(form->Notebook1->width(), 440);
     EXPECT_EQ(form->Outline1View->width(), 560);
+    // The status bar keeps its height; the pages take the rest.
+    const int pages = 700 - form->StatusBar1->height();
+    EXPECT_EQ(form->Notebook1->height(), pages);
     EXPECT_EQ(form->Panel1->height(), 169);
     EXPECT_EQ(form->Panel2->height(), 49);
-    EXPECT_EQ(form->Panel2->y(), 700 - 49);
-    EXPECT_EQ(form->Memo1->geometry(), QRect(0, 169, 440, 700 - 169 - 49));
+    EXPECT_EQ(form->Panel2->y(), pages - 49);
+    EXPECT_EQ(form->Memo1->geometry(), QRect(0, 169, 440, pages - 169 - 49));
 }
 
 } // namespace

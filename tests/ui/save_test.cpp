@@ -141,8 +141,8 @@ TEST_P(OidSaveTest, WritesExactlyTheChangedFieldsWithTodaysDate) {
     c.expect(expected);
     expected.Updated = Today();
     EXPECT_EQ(Fields(ReadOid(reg, "00000001.OID")), Fields(expected));
-    // The page is left as it was: the new update date shows on the next display.
-    EXPECT_EQ(f.Edit6->text(), "2020-02-02");
+    // The page shows the update date the file now holds.
+    EXPECT_EQ(f.Edit6->text().toStdString(), TodayText());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +253,7 @@ TEST_P(RaSaveTest, WritesExactlyTheChangedFieldsWithTodaysDate) {
     c.expect(expected);
     expected.Updated = Today();
     EXPECT_EQ(Fields(ReadRa(reg, "00000001.RA_")), Fields(expected));
-    EXPECT_EQ(f.Edit14->text(), "2020-02-02");
+    EXPECT_EQ(f.Edit14->text().toStdString(), TodayText());
 }
 
 INSTANTIATE_TEST_SUITE_P(

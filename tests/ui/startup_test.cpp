@@ -2,6 +2,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStatusBar>
 
 #include "support/form_fixture.h"
 
@@ -24,11 +25,15 @@ TEST_F(StartupTest, EmptyDirectoryShowsIntroWithFirstItemSelectedAndWritesNoReco
     EXPECT_EQ(reg.Files(), std::vector<std::string>{"NODARIA.INI"});
 }
 
-TEST_F(StartupTest, ClientAreaIsTheDesignSize) {
+TEST_F(StartupTest, ClientAreaIsTheDesignSizeWithTheStatusBarAtItsFoot) {
     TForm1& f = Start();
     EXPECT_EQ(f.size(), QSize(770, 470));
-    EXPECT_EQ(f.Notebook1->geometry(), QRect(0, 0, 440, 470));
-    EXPECT_EQ(f.Outline1View->geometry(), QRect(440, 0, 330, 470));
+    const int bar = f.StatusBar1->height();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 470 - bar, 770, bar));
+    EXPECT_EQ(f.Notebook1->geometry(), QRect(0, 0, 440, 470 - bar));
+    const QRect tree(f.Outline1View->mapTo(&f, QPoint(0, 0)), f.Outline1View->size());
+    EXPECT_EQ(tree, QRect(440, 0, 330, 470 - bar));
 }
 
 // The records that cannot be read are listed once, after the window is up; the rest of both

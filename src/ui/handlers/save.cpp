@@ -1,6 +1,8 @@
 // The two Save buttons. The registry compares the page with the file it re-reads and writes
-// only when a field differs, so browsing leaves every file as it was.
+// only when a field differs, so browsing leaves every file as it was. A save that wrote says
+// so in the status bar and shows the new update date.
 #include <QLabel>
+#include <QLineEdit>
 
 #include "ui/form1.h"
 #include "ui/latin1.h"
@@ -8,11 +10,18 @@
 namespace nodaria {
 
 void TForm1::Button2Click() {
-    registry_.SaveOidPage(FromQString(Label16->text()), ShownOidPage());
+    const std::string fileName = FromQString(Label16->text());
+    if (!registry_.SaveOidPage(fileName, ShownOidPage())) return;
+    // The page shows the update date the file now holds.
+    Edit6->setText(ToQString(registry_.ReadOidPage(fileName).Updated));
+    NoteSaved(fileName);
 }
 
 void TForm1::Button9Click() {
-    registry_.SaveRaPage(FromQString(Label17->text()), ShownRaPage());
+    const std::string fileName = FromQString(Label17->text());
+    if (!registry_.SaveRaPage(fileName, ShownRaPage())) return;
+    Edit14->setText(ToQString(registry_.ReadRaPage(fileName).Updated));
+    NoteSaved(fileName);
 }
 
 } // namespace nodaria

@@ -1,0 +1,71 @@
+// The status bar: the last action, the data directory in use and the size of the registry.
+#include <QLabel>
+#include <QStackedWidget>
+#include <filesystem>
+
+#include "store/vocabulary.h"
+#include "ui/form1.h"
+#include "ui/latin1.h"
+#include "ui/status_text.h"
+
+namespace nodaria {
+
+namespace {
+
+// Items in the subtree below an item, from the pre-order indices: no walk over the items.
+int CountBelow(const TreeItem& item) {
+    const TreeItem* last = &item;
+    while (!last->Children().empty())
+        last = last->Children().back().get();
+    return last->Index() - item.Index();
+}
+
+} // namespace
+
+void TForm1::ShowStatus(const std::string& text) {
+    StatusMessage->setText(ToQString(text));
+    StatusMessage->setToolTip(StatusMessage->text());
+    RefreshDataDir();
+}
+
+void TForm1::RefreshDataDir() {
+    std::error_code ec;
+    const std::string cwd = std::filesystem::current_path(ec).string();
+    StatusDataDir->setText(ToQString(DataDirText(DataPathSetting(), cwd)));
+    StatusDataDir->setToolTip(StatusDataDir->text());
+}
+
+void TForm1::RefreshCounts() {
+    int oids = 0, ras = 0;
+    for (const auto& branch : Outline1.Top()->Children()) {
+        if (branch->Text() == kOidBranchCaption) oids += CountBelow(*branch);
+        if (branch->Text() == kRaBranchCaption) ras += CountBelow(*branch);
+    }
+    StatusCounts->setText(ToQString(CountsText(oids, ras)));
+}
+
+void TForm1::SaveByUser(QPushButton* save) {
+    savedFile_.clear();
+    PerformClick(save);
+    if (savedFile_.empty()) ShowStatus("No changes to save");
+}
+
+void TForm1::SaveShownPage() {
+    if (Notebook1->currentIndex() == kPageOid)
+        SaveByUser(Button2);
+    else if (Notebook1->currentIndex() == kPageRa)
+        SaveByUser(Button9);
+    else
+        Beep();
+}
+
+void TForm1::NoteSaved(const std::string& fileName) {
+    savedFile_ = fileName;
+    ShowStatus("Saved " + fileName);
+}
+
+int TForm1::ItemsBelow(int index) const {
+    return CountBelow(Outline1.ItemAt(index));
+}
+
+} // namespace nodaria

@@ -1,0 +1,93 @@
+// The status bar and the feedback of saving: the data directory, the counts, the last action,
+// and the Updated date a save wrote.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/registry_fixture.h"
+
+namespace nodaria::test {
+namespace {
+
+class StatusBarTest : public FormTest {
+protected:
+    void SetUp() override { WriteSmallRegistry(reg); }
+    std::string Message() const { return form->StatusMessage->text().toStdString(); }
+    std::string Counts() const { return form->StatusCounts->text().toStdString(); }
+    std::string DataDir() const { return form->StatusDataDir->text().toStdString(); }
+};
+
+TEST_F(StatusBarTest, ShowsTheDataDirectoryAndTheCountsOfTheTree) {
+    Start();
+    EXPECT_EQ(DataDir(), "Data: " + reg.Dir());
+    EXPECT_EQ(Counts(), "7 OIDs, 2 RAs");
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(StatusBarTest, ADataPathWithoutTheSeparatorIsShownWithItsMeaning) {
+    // The records then lie beside the directory, their names starting with its name.
+    std::string prefix = reg.Dir();
+    prefix.pop_back();
+    reg.WriteRaw("NODARIA.INI", "[SETTINGS]\r\nDATAPATH=" + prefix + "\r\n");
+    Start();
+    EXPECT_EQ(DataDir(), "Data: " + prefix + "; no trailing \"/\", so the files are named " +
+                             prefix + "00000000.OID and so on");
+    EXPECT_EQ(Counts(), "0 OIDs, 0 RAs");
+}
+
+TEST_F(StatusBarTest, SaveThatWritesNamesTheFileAndShowsTheNewUpdatedDate) {
+    TForm1& f = Start();
+    Click(FindItem(f, "OID:2.999"));
+    ASSERT_EQ(f.Edit6->text(), "0000-00-00");
+    Focus(f.Edit3);
+    QTest::keyClicks(f.Edit3, "Example");
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(Message(), "Saved 00000007.OID");
+    EXPECT_EQ(f.Edit6->text().toStdString(), TodayText());
+    EXPECT_NE(reg.Read("00000007.OID").find("UDAT" + TodayText()), std::string::npos);
+
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(Message(), "No changes to save");
+
+    // Ctrl+S is the Save button of the shown page, here the RA page.
+    Click(FindItem(f, "RA:BETA"));
+    Focus(f.Edit13);
+    QTest::keyClicks(f.Edit13, "555");
+    QTest::keyClick(f.Edit13, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Message(), "Saved 00000002.RA_");
+    EXPECT_EQ(f.Edit14->text().toStdString(), TodayText());
+    QTest::keyClick(f.Edit13, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(Message(), "No changes to save");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(StatusBarTest, TheAutoSaveNamesTheFileItWrote) {
+    TForm1& f = Start();
+    Click(FindItem(f, "RA:ACME"));
+    Focus(f.Edit12);
+    QTest::keyClicks(f.Edit12, "ada@example.org");
+    Click(FindItem(f, "RA:BETA"));
+    EXPECT_EQ(Message(), "Saved 00000001.RA_");
+    // Browsing on writes nothing and says nothing new.
+    Click(FindItem(f, "OID:1 iso"));
+    EXPECT_EQ(Message(), "Saved 00000001.RA_");
+}
+
+TEST_F(StatusBarTest, CountsFollowCreationAndDeletion) {
+    TForm1& f = Start();
+    Click(FindItem(f, "OID:1.3.6 dod [DRAFT]"));
+    TypeAndEnter(f.Edit1, "3");
+    EXPECT_EQ(Counts(), "8 OIDs, 2 RAs");
+
+    Click(FindItem(f, "OID:1.3.6 dod [DRAFT]"));
+    dialogs.answers = {Answer::Yes};
+    QTest::mouseClick(f.Button6, Qt::LeftButton);
+    EXPECT_EQ(Counts(), "4 OIDs, 2 RAs");
+
+    Click(FindItem(f, "RA:ACME"));
+    dialogs.answers = {Answer::Yes};
+    QTest::mouseClick(f.Button8, Qt::LeftButton);
+    EXPECT_EQ(Counts(), "4 OIDs, 1 RA");
+}
+
+} // namespace
+} // namespace nodaria::test
