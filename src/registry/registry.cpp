@@ -163,8 +163,11 @@ void Registry::LinkRa(const std::string& number, const std::string& name) const 
     WriteRaFile(rootFile, root);
 }
 
-void Registry::DeleteRecordFile(RecordKind kind, std::int32_t number) const {
-    DeleteFileQuietly(PathOf(RecordFileName(kind, number)));
+bool Registry::DeleteRecordFile(RecordKind kind, std::int32_t number) const {
+    const std::string file = PathOf(RecordFileName(kind, number));
+    const bool existed = FileExists(file);
+    DeleteFileQuietly(file);
+    return existed && !FileExists(file);
 }
 
 void Registry::UnlinkChild(std::int32_t parentNumber, const std::string& oid) const {
@@ -195,13 +198,18 @@ std::optional<std::string> Registry::UnlinkRa(std::int32_t number) const {
     return name;
 }
 
-void DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid) {
+int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid) {
     const std::string prefix = Short(oid + ".");
+    int deleted = 0;
     for (const std::string& name : SearchRecordMask(dataPath(), kOidExtension)) {
         OidDef rec;
         ReadOidFile(dataPath() + name, rec);
-        if (rec.Oid.starts_with(prefix)) DeleteFileQuietly(dataPath() + name);
+        if (!rec.Oid.starts_with(prefix)) continue;
+        const std::string file = dataPath() + name;
+        DeleteFileQuietly(file);
+        if (!FileExists(file)) ++deleted;
     }
+    return deleted;
 }
 
 } // namespace nodaria

@@ -46,7 +46,8 @@ public:
     // Lists the new RA in the RA root, made when it is missing.
     void LinkRa(const std::string& number, const std::string& name) const;
 
-    void DeleteRecordFile(RecordKind kind, std::int32_t number) const;
+    // True when the file was there and is gone.
+    bool DeleteRecordFile(RecordKind kind, std::int32_t number) const;
     // Takes the first CHLD entry of oid out of the parent's file, which is written either way.
     void UnlinkChild(std::int32_t parentNumber, const std::string& oid) const;
     // Takes the RA's entry out of the RA root; the stored name of the entry taken, nothing
@@ -60,6 +61,7 @@ private:
 };
 
 // Deletes every OID file whose stored OID lies below oid, so files no parent lists go too.
-void DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid);
+// Returns how many were deleted.
+int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid);
 
 } // namespace nodaria

@@ -17,6 +17,10 @@ bool TForm1::AskConfirmation() {
     return dialogs.Confirm("Are you sure?") == Answer::Yes;
 }
 
+bool TForm1::AskDeletion(const std::string& details) {
+    return dialogs.ConfirmDeletion("Are you sure?", details) == Answer::Yes;
+}
+
 void TForm1::Beep() {
     dialogs.Beep();
 }

@@ -11,9 +11,16 @@ enum class Answer { Yes, No, Cancel };
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual void ErrorBox(const std::string& message) = 0;   // ShowError's box
-    virtual void InfoBox(const std::string& message) = 0;    // ShowInfo
-    virtual Answer Confirm(const std::string& message) = 0;  // Yes, No, Cancel
+    virtual void ErrorBox(const std::string& message) = 0;  // ShowError's box
+    virtual void InfoBox(const std::string& message) = 0;   // ShowInfo
+    virtual Answer Confirm(const std::string& message) = 0; // Yes, No, Cancel
+    // The question before a deletion, with what goes; No is the default, Escape answers No.
+    virtual Answer ConfirmDeletion(const std::string& question, const std::string& details) {
+        (void)details;
+        return Confirm(question);
+    }
+    // The About box; an information box unless the platform has its own.
+    virtual void AboutBox(const std::string& text) { InfoBox(text); }
     virtual void FailureBox(const std::string& message) = 0; // any other failure, its own text
     virtual void Beep() = 0;
 };

@@ -128,6 +128,8 @@ public:
     [[noreturn]] void ShowError(const std::string& message);
     void ShowInfo(const std::string& message);
     bool AskConfirmation(); // "Are you sure?"; true only for Yes
+    // "Are you sure?" before a deletion, telling what goes; true only for Yes.
+    bool AskDeletion(const std::string& details);
     void Beep();
 
     // --- registry operations (handlers/) ---

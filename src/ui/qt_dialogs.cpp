@@ -33,6 +33,30 @@ Answer QtDialogs::Confirm(const std::string& message) {
     return Answer::Cancel;
 }
 
+std::unique_ptr<QMessageBox> MakeDeletionBox(QWidget* parent, const std::string& question,
+                                             const std::string& details) {
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Question, Title(), ToQString(question),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box->setInformativeText(ToQString(details));
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+Answer QtDialogs::ConfirmDeletion(const std::string& question, const std::string& details) {
+    const auto box = MakeDeletionBox(parent_, question, details);
+    box->exec();
+    const auto button = box->standardButton(box->clickedButton());
+    if (button == QMessageBox::Yes) return Answer::Yes;
+    if (button == QMessageBox::Cancel) return Answer::Cancel;
+    return Answer::No;
+}
+
+void QtDialogs::AboutBox(const std::string& text) {
+    QMessageBox::about(parent_, QStringLiteral("About ") + Title(), ToQString(text));
+}
+
 void QtDialogs::FailureBox(const std::string& message) {
     QMessageBox::critical(parent_, Title(), ToQString(message), QMessageBox::Ok);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The message boxes and the beep of the running program.
 
+#include <QMessageBox>
+#include <memory>
+
 #include "ui/dialogs.h"
 
 class QWidget;
@@ -15,11 +18,18 @@ public:
     void ErrorBox(const std::string& message) override;
     void InfoBox(const std::string& message) override;
     Answer Confirm(const std::string& message) override;
+    Answer ConfirmDeletion(const std::string& question, const std::string& details) override;
+    void AboutBox(const std::string& text) override;
     void FailureBox(const std::string& message) override;
     void Beep() override;
 
 private:
     QWidget* parent_ = nullptr;
 };
+
+// The box ConfirmDeletion shows: the question, what goes as its informative text, Yes, No and
+// Cancel with No the default and the escape button, so Enter alone never deletes.
+std::unique_ptr<QMessageBox> MakeDeletionBox(QWidget* parent, const std::string& question,
+                                             const std::string& details);
 
 } // namespace nodaria

@@ -56,6 +56,7 @@ class FakeDialogs : public Dialogs {
 public:
     std::vector<Box> boxes;
     std::deque<Answer> answers;
+    std::vector<std::string> details; // of each deletion question, in order
     int beeps = 0;
 
     void ErrorBox(const std::string& message) override { boxes.push_back({Box::Error, message}); }
@@ -69,6 +70,11 @@ public:
         const Answer answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    // The deletion question is a Confirm box; what it says goes is kept apart.
+    Answer ConfirmDeletion(const std::string& question, const std::string& what) override {
+        details.push_back(what);
+        return Confirm(question);
     }
     void FailureBox(const std::string& message) override {
         boxes.push_back({Box::Failure, message});
@@ -84,6 +90,7 @@ public:
     }
     void Reset() {
         boxes.clear();
+        details.clear();
         answers.clear();
         beeps = 0;
     }

@@ -82,11 +82,13 @@ TEST_F(StatusBarTest, CountsFollowCreationAndDeletion) {
     dialogs.answers = {Answer::Yes};
     QTest::mouseClick(f.Button6, Qt::LeftButton);
     EXPECT_EQ(Counts(), "4 OIDs, 2 RAs");
+    EXPECT_EQ(Message(), "Deleted 4 files");
 
     Click(FindItem(f, "RA:ACME"));
     dialogs.answers = {Answer::Yes};
     QTest::mouseClick(f.Button8, Qt::LeftButton);
     EXPECT_EQ(Counts(), "4 OIDs, 1 RA");
+    EXPECT_EQ(Message(), "Deleted 00000001.RA_");
 }
 
 } // namespace

@@ -4,23 +4,26 @@
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
+#include "ui/status_text.h"
 
 namespace nodaria {
 
 void TForm1::Button6Click() {
     if (!ActOnShownPage()) return;
-    if (!AskConfirmation()) return;
+    const std::string oid = AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize);
+    // What goes, as the tree shows it: no file is read to ask.
+    if (!AskDeletion(DeleteOidText(oid, ItemsBelow(Outline1.SelectedIndex())))) return;
     DeletionGuard guard(Button6Tag);
 
-    const std::string oid = AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize);
     TreeItem& deleted = Outline1.ItemAt(Outline1.SelectedIndex());
     TreeItem& parentItem = *deleted.Parent();
-    registry_.DeleteRecordFile(RecordKind::Oid, deleted.Data);
-    DeleteDescendantFiles(registry_.DataPath(), oid);
+    int files = registry_.DeleteRecordFile(RecordKind::Oid, deleted.Data) ? 1 : 0;
+    files += DeleteDescendantFiles(registry_.DataPath(), oid);
     registry_.UnlinkChild(parentItem.Data, oid);
 
     Outline1.SetSelectedIndex(parentItem.Index());
     Outline1.DeleteItem(deleted.Index());
+    ShowStatus("Deleted " + GroupThousands(files) + (files == 1 ? " file" : " files"));
 }
 
 } // namespace nodaria

@@ -2,22 +2,28 @@
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/ra_choice.h"
+#include "ui/status_text.h"
 
 namespace nodaria {
 
 void TForm1::Button8Click() {
     if (!ActOnShownPage()) return;
-    if (!AskConfirmation()) return;
+    // Which OIDs name the RA only their files tell, so the question does not count them.
+    const std::string name =
+        AfterPrefix(Outline1.ItemAt(Outline1.SelectedIndex()).Text(), kRaPrefixSize);
+    if (!AskDeletion(DeleteRaText(name))) return;
     DeletionGuard guard(Button8Tag);
 
     TreeItem& ra = Outline1.ItemAt(Outline1.SelectedIndex());
     const std::optional<std::string> removedName = registry_.UnlinkRa(ra.Data);
-    registry_.DeleteRecordFile(RecordKind::Ra, ra.Data);
+    const bool deleted = registry_.DeleteRecordFile(RecordKind::Ra, ra.Data);
+    const std::string fileName = RecordFileName(RecordKind::Ra, ra.Data);
 
     Outline1.SetSelectedIndex(ra.Parent()->Index());
     Outline1.DeleteItem(ra.Index());
     // The stored name, not the caption, is what the choice list was filled from.
     if (removedName) RaChoiceRemove(ComboBox1, *removedName);
+    ShowStatus(deleted ? "Deleted " + fileName : fileName + " was already gone");
 }
 
 } // namespace nodaria
