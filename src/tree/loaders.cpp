@@ -18,27 +18,11 @@ const char* const kRootFileId = "00000000";
 const char kSortSeparator = '\x01';
 const char* const kTooDeep = "Tree items nest at most 256 levels deep";
 
-// One record number on the path from the branch root down to an item. Shared, so a
-// pending sibling keeps its parent's path alive after the parent's step has ended.
-struct ChainNode {
-    std::string FileId;
-    std::shared_ptr<const ChainNode> Up;
-};
-
-bool OnChain(const ChainNode* node, const std::string& fileId) {
-    for (; node != nullptr; node = node->Up.get())
-        if (node->FileId == fileId) return true;
-    return false;
-}
-
-// A pending step; the records it owns are released with it, also when a failure ends
-// the load with steps still waiting.
-struct PendingStep {
-    TWorkItem Work;
-    std::unique_ptr<OidDef> Owned;
-    std::shared_ptr<const ChainNode> Chain;
-    ItemLink Link = ItemLink::Bound;
-    std::string Cause; // why an unreadable record did not read
+// One item still to be made: its parent's Children entry and where it goes. The record is
+// read only when the item is made, so waiting siblings cost their entries alone.
+struct TWorkItem {
+    std::string Entry;
+    int ParentIndex = 0;
 };
 
 // Only a plain 8-digit number names a file, and only inside the data directory.
@@ -113,84 +97,85 @@ void LimitItemsToRegistry(TOutline& tree, int minimum) {
     tree.CapWhenReached = [minimum] { return ItemLimitFor(CountRecordFiles(), minimum); };
 }
 
+namespace {
+
+// A record already on the item's path would repeat the path forever. Every item on it is
+// bound, so its Data is its record number; the branch root's is the root's.
+bool OnPath(const TreeItem& item, std::int32_t number) {
+    for (const TreeItem* p = &item; p != nullptr && p->Level() > 0; p = p->Parent())
+        if (p->Data == number) return true;
+    return false;
+}
+
+// Makes the item of a record under parentIndex and queues its children; returns its index.
+int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int parentIndex,
+                ItemLink link, std::int32_t number, bool branchRoot, std::vector<TWorkItem>& work) {
+    int index = 0;
+    if (caption == "OID:") {
+        index = tree.AddChildItem(parentIndex, "Object Identifiers");
+        tree.ItemAt(index).Data = 0;
+        // Record 0 belongs to the branch root alone.
+        if (!branchRoot && link == ItemLink::Bound) link = ItemLink::Missing;
+    } else {
+        index = tree.AddChildItem(parentIndex, OidCaption(caption, rec));
+        // An unreadable item keeps the number of the file that failed, for its messages.
+        tree.ItemAt(index).Data = link == ItemLink::Missing ? 0 : number;
+    }
+    TreeItem& item = tree.ItemAt(index);
+    item.SetLink(link);
+
+    // Below a link that holds no record of its own there is nothing to show.
+    if (link == ItemLink::Bound) {
+        for (auto it = rec.Children.rbegin(); it != rec.Children.rend(); ++it) {
+            const std::string fileId = FileIdOf(*it);
+            if (!NamesRecordFile(fileId)) continue;
+            if (fileId != kRootFileId && OnPath(item, StrToInt(fileId))) continue;
+            work.push_back(TWorkItem{std::move(*it), index});
+        }
+    }
+    if (caption == "OID:" || rec.Children.size() < 125) ExpandToRoot(tree, item);
+    return index;
+}
+
+} // namespace
+
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
                   LoadReport& report, ItemLink rootLink) {
-    std::vector<PendingStep> work;
-    // The caller's record is the root file.
-    work.push_back(PendingStep{TWorkItem{caption, &record, false, parentIndex},
-                               nullptr,
-                               std::make_shared<const ChainNode>(ChainNode{kRootFileId, nullptr}),
-                               rootLink,
-                               {}});
-    bool branchRoot = true;
+    std::vector<TWorkItem> work;
+    // The caller's record is the root file; its children are taken, not copied.
+    OidDef root = record;
+    MakeOidItem(tree, caption, root, parentIndex, rootLink, 0, true, work);
 
+    OidDef rec;
     while (!work.empty()) {
-        PendingStep step = std::move(work.back());
+        const TWorkItem step = std::move(work.back());
         work.pop_back();
-        const OidDef& rec = *step.Work.Record;
-
+        const std::string fileId = FileIdOf(step.Entry);
+        const std::string oid = TailOf(step.Entry);
+        ClearOidDef(rec);
+        ItemLink link = ItemLink::Bound;
+        std::string cause;
+        if (fileId == kRootFileId) {
+            link = ItemLink::Missing;
+        } else {
+            const ReadResult read =
+                ReadRecord(GetDataPath() + fileId + ".OID", rec, &TryReadOidFile);
+            if (read.State == ReadState::Absent) continue;
+            if (read.State == ReadState::Failed) {
+                cause = read.Cause;
+                ClearOidDef(rec);
+                link = ItemLink::Unreadable;
+            } else if (rec.FileId != fileId || rec.Oid != oid) {
+                link = ItemLink::Missing;
+            }
+        }
         // A chain deeper than the tree can nest loses that record and what hangs below it.
-        if (step.Work.ParentIndex > 0 && tree.ItemAt(step.Work.ParentIndex).Level() >= kMaxLevel) {
-            report.Failures.push_back({step.Chain->FileId + ".OID", kTooDeep});
+        if (tree.ItemAt(step.ParentIndex).Level() >= kMaxLevel) {
+            report.Failures.push_back({fileId + ".OID", kTooDeep});
             continue;
         }
-
-        // Listed when its item is made, so the failures come in tree order. The caller
-        // lists its own record.
-        if (step.Link == ItemLink::Unreadable && step.Work.OwnsRecord)
-            report.Failures.push_back({step.Chain->FileId + ".OID", step.Cause});
-        int index = 0;
-        ItemLink link = step.Link;
-        if (step.Work.Caption == "OID:") {
-            index = tree.AddChildItem(step.Work.ParentIndex, "Object Identifiers");
-            tree.ItemAt(index).Data = 0;
-            // Record 0 belongs to the branch root alone.
-            if (!branchRoot && link == ItemLink::Bound) link = ItemLink::Missing;
-        } else {
-            index = tree.AddChildItem(step.Work.ParentIndex, OidCaption(step.Work.Caption, rec));
-            // Bound only when the file's SELF number is the link's, which is 8 digits.
-            tree.ItemAt(index).Data = link == ItemLink::Bound ? StrToInt(rec.FileId) : 0;
-        }
-        branchRoot = false;
-        tree.ItemAt(index).SetLink(link);
-
-        // Below a link that holds no record of its own there is nothing to show.
-        for (auto it = rec.Children.rbegin(); link == ItemLink::Bound && it != rec.Children.rend();
-             ++it) {
-            const std::string fileId = FileIdOf(*it);
-            const std::string childCaption = "OID:" + TailOf(*it);
-            if (!NamesRecordFile(fileId)) continue;
-            std::unique_ptr<OidDef> child;
-            CreateOidDef(child);
-            ItemLink childLink = ItemLink::Bound;
-            std::string cause;
-            if (fileId == kRootFileId) {
-                childLink = ItemLink::Missing;
-            } else if (OnChain(step.Chain.get(), fileId)) {
-                // A record already on this item's path would repeat the path forever.
-                continue;
-            } else {
-                const ReadResult read =
-                    ReadRecord(GetDataPath() + fileId + ".OID", *child, &TryReadOidFile);
-                if (read.State == ReadState::Absent) continue;
-                if (read.State == ReadState::Failed) {
-                    cause = read.Cause;
-                    ClearOidDef(*child);
-                    childLink = ItemLink::Unreadable;
-                } else if (child->FileId != fileId || child->Oid != TailOf(*it)) {
-                    childLink = ItemLink::Missing;
-                }
-            }
-            OidDef* childRecord = child.get();
-            work.push_back(
-                PendingStep{TWorkItem{childCaption, childRecord, true, index}, std::move(child),
-                            std::make_shared<const ChainNode>(ChainNode{fileId, step.Chain}),
-                            childLink, std::move(cause)});
-        }
-
-        if (step.Work.Caption == "OID:" || rec.Children.size() < 125)
-            ExpandToRoot(tree, tree.ItemAt(index));
-        if (step.Work.OwnsRecord) FreeOidDef(step.Owned);
+        if (link == ItemLink::Unreadable) report.Failures.push_back({fileId + ".OID", cause});
+        MakeOidItem(tree, "OID:" + oid, rec, step.ParentIndex, link, StrToInt(fileId), false, work);
     }
 }
 

@@ -12,13 +12,6 @@
 
 namespace nodaria {
 
-struct TWorkItem {
-    std::string Caption;
-    OidDef* Record = nullptr;
-    bool OwnsRecord = false;
-    int ParentIndex = 0;
-};
-
 // A record the load skipped: its bare file name (00000012.OID) and why.
 struct LoadFailure {
     std::string FileName;
@@ -44,6 +37,7 @@ std::size_t CountRecordFiles();
 // when the items reach it.
 void LimitItemsToRegistry(TOutline& tree, int minimum = kMaxItems);
 
+// Adds the item of record (the root file) under parentIndex and loads the hierarchy below it.
 // rootLink marks the branch item: an unreadable root file is never written back.
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
                   LoadReport& report, ItemLink rootLink = ItemLink::Bound);

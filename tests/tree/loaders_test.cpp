@@ -323,7 +323,8 @@ TEST_P(UnreadableTest, RecordIsMarkedAndListedAndTheRestLoads) {
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tOID:2.1.4",
                                             "\tOID:2.2", "\tOID:2.3"));
     EXPECT_EQ(tree.ItemAt(4).Link(), ItemLink::Unreadable);
-    EXPECT_EQ(tree.ItemAt(4).Data, 0);
+    // The number names the file in messages; the mark keeps every operation off it.
+    EXPECT_EQ(tree.ItemAt(4).Data, 2);
     EXPECT_TRUE(tree.ItemAt(4).Expanded());
     EXPECT_TRUE(tree.ItemAt(5).IsBound());
     EXPECT_THAT(report.Failures, ElementsAre(LoadFailure{"00000002.OID", c.cause}));
