@@ -140,6 +140,10 @@ public:
     // For an operation on the shown record: after a failed auto-save the page can show
     // another record than the selection, and acting would join the two. Beeps then.
     bool ActOnShownPage();
+    // For an operation through a tree item or on the page it shows: a link to no record
+    // beeps, a record that could not be read refuses with a message naming its file.
+    bool ActThrough(const TreeItem& item);
+    bool MayActOn(ItemLink link, const std::string& fileName);
     void Button2Click();
     void Button9Click();
     void Button4Click();
@@ -166,6 +170,8 @@ private:
 
     Registry registry_;
     bool shown_ = false;
+    // How the item whose page is on display stands to its record; only a bound one saves.
+    ItemLink shownLink_ = ItemLink::Bound;
     LoadReport loadReport_; // what the start-up load skipped
     std::string savedFile_; // the file the last save wrote, "" when it wrote none
 };

@@ -20,7 +20,7 @@ std::string TForm1::FirstAsn1Id() {
 
 void TForm1::RefreshOidCaption() {
     // A page left over from a failed auto-save must not rename the selected item.
-    if (!PageShowsSelection()) return;
+    if (shownLink_ != ItemLink::Bound || !PageShowsSelection()) return;
     // The joined text is a short string before it is trimmed, like every text.
     std::string caption = TrimBlanks(Short(FromQString(Edit4->text()) + " " + FirstAsn1Id()));
     if (CheckBox1->isChecked()) caption = Short(caption + kDraftMark);

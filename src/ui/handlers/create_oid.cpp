@@ -14,6 +14,7 @@ void TForm1::Button4Click() {
     // Only the two pages with a "Create child:" field can create.
     QLineEdit* field = page == kPageOid ? Edit1 : page == kPageOidIntro ? Edit2 : nullptr;
     if (field == nullptr || (page == kPageOid && !ActOnShownPage())) return;
+    if (page == kPageOidIntro && !ActThrough(Outline1.ItemAt(Outline1.SelectedIndex()))) return;
     const std::string arc = TrimBlanks(Short(FromQString(field->text())));
     if (arc.empty()) return;
     if (!IsValidArcNumber(arc)) ShowError("Not a valid number");

@@ -12,6 +12,7 @@ void TForm1::Button7Click() {
     const std::string name = TrimBlanks(Short(FromQString(Edit8->text())));
     if (name.empty()) return;
     const int selected = Outline1.SelectedIndex();
+    if (!ActThrough(Outline1.ItemAt(selected))) return;
     if (AnyChildItem(Outline1, selected, [&](const TreeItem& item) {
             return TrimBlanks(item.Text()) == kRaPrefix + name;
         }))

@@ -11,6 +11,7 @@ namespace nodaria {
 
 void TForm1::Button2Click() {
     const std::string fileName = FromQString(Label16->text());
+    if (!MayActOn(shownLink_, fileName)) return;
     if (!registry_.SaveOidPage(fileName, ShownOidPage())) return;
     // The page shows the update date the file now holds.
     Edit6->setText(ToQString(registry_.ReadOidPage(fileName).Updated));
@@ -19,6 +20,7 @@ void TForm1::Button2Click() {
 
 void TForm1::Button9Click() {
     const std::string fileName = FromQString(Label17->text());
+    if (!MayActOn(shownLink_, fileName)) return;
     if (!registry_.SaveRaPage(fileName, ShownRaPage())) return;
     Edit14->setText(ToQString(registry_.ReadRaPage(fileName).Updated));
     NoteSaved(fileName);

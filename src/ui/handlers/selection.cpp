@@ -14,6 +14,19 @@ namespace nodaria {
 
 namespace {
 
+// The pages of a record that holds nothing, dates included.
+OidPage EmptyOidPage() {
+    OidPage page;
+    page.Created = page.Updated = FormatIsoDate(0.0);
+    return page;
+}
+
+RaPage EmptyRaPage() {
+    RaPage page;
+    page.Created = page.Updated = FormatIsoDate(0.0);
+    return page;
+}
+
 // Long texts show from their start, as they read.
 void SetField(QLineEdit* edit, const std::string& text) {
     edit->setText(ToQString(text));
@@ -43,7 +56,23 @@ bool TForm1::PageShowsSelection() {
     }
 }
 
+bool TForm1::MayActOn(ItemLink link, const std::string& fileName) {
+    if (link == ItemLink::Bound) return true;
+    if (link == ItemLink::Missing) {
+        Beep();
+        return false;
+    }
+    ShowError(fileName + " could not be read and was not changed.");
+}
+
+bool TForm1::ActThrough(const TreeItem& item) {
+    const bool ra = item.Text().starts_with(kRaPrefix) || item.Text() == kRaBranchCaption;
+    return MayActOn(item.Link(), RecordFileName(ra ? RecordKind::Ra : RecordKind::Oid, item.Data));
+}
+
 bool TForm1::ActOnShownPage() {
+    const int selected = Outline1.SelectedIndex();
+    if (selected > 0 && !ActThrough(Outline1.ItemAt(selected))) return false;
     if (PageShowsSelection()) return true;
     Beep();
     return false;
@@ -51,6 +80,8 @@ bool TForm1::ActOnShownPage() {
 
 void TForm1::SaveCurrentRecord() {
     if (Button6Tag == 1 || Button8Tag == 1) return;
+    // A page shown without its record has nothing to save.
+    if (shownLink_ != ItemLink::Bound) return;
     if (Notebook1->currentIndex() == kPageOid) PerformClick(Button2);
     if (Notebook1->currentIndex() == kPageRa) PerformClick(Button9);
 }
@@ -63,11 +94,19 @@ void TForm1::Outline1Change(int) {
         return selected > 0 ? Outline1.ItemAt(selected).Text() : std::string();
     };
     auto fileNumber = [this] { return Outline1.ItemAt(Outline1.SelectedIndex()).Data; };
+    // An item bound to no readable record shows its page empty: reading the file would show
+    // another record, or fail again.
+    auto link = [this] { return Outline1.ItemAt(Outline1.SelectedIndex()).Link(); };
+    auto fileName = [&](RecordKind kind) {
+        return link() == ItemLink::Missing ? std::string() : RecordFileName(kind, fileNumber());
+    };
 
     if (caption().starts_with(kOidPrefix)) {
         Notebook1->setCurrentIndex(kPageOid);
-        const std::string name = RecordFileName(RecordKind::Oid, fileNumber());
-        const OidPage page = registry_.ReadOidPage(name);
+        const std::string name = fileName(RecordKind::Oid);
+        const OidPage page =
+            link() == ItemLink::Bound ? registry_.ReadOidPage(name) : EmptyOidPage();
+        shownLink_ = link();
         Label16->setText(ToQString(name));
         SetField(Edit4, FirstWord(caption()));
         ListBox1->clear();
@@ -84,8 +123,9 @@ void TForm1::Outline1Change(int) {
     }
     if (caption().starts_with(kRaPrefix)) {
         Notebook1->setCurrentIndex(kPageRa);
-        const std::string name = RecordFileName(RecordKind::Ra, fileNumber());
-        const RaPage page = registry_.ReadRaPage(name);
+        const std::string name = fileName(RecordKind::Ra);
+        const RaPage page = link() == ItemLink::Bound ? registry_.ReadRaPage(name) : EmptyRaPage();
+        shownLink_ = link();
         Label17->setText(ToQString(name));
         SetField(Edit9, caption().substr(kRaPrefixSize));
         SetField(Edit10, page.Created);
