@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -28,6 +27,7 @@
 #include "registry/rules.h"
 #include "tree/loaders.h"
 #include "ui/field_rules.h"
+#include "ui/find_bar.h"
 #include "ui/latin1.h"
 #include "ui/outline_view.h"
 #include "ui/ra_choice.h"
@@ -196,21 +196,30 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
-    // The pages and the tree above the status bar, all within the design's client area.
+    // The pages and the tree, split where the design puts them, above the status bar, all
+    // within the design's client area. The tree takes what the window grows; the pages can be
+    // widened but never narrowed below their design.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    outer->addLayout(layout, 1);
+    Splitter1 = Make<QSplitter>(this, "Splitter1");
+    Splitter1->setChildrenCollapsible(false);
+    outer->addWidget(Splitter1, 1);
 
-    Notebook1 = Make<QStackedWidget>(this, "Notebook1");
-    Notebook1->setFixedWidth(kNotebookWidth);
-    Outline1View = new TOutlineView(Outline1, dialogs, this);
+    Notebook1 = Make<QStackedWidget>(Splitter1, "Notebook1");
+    Notebook1->setMinimumWidth(kNotebookWidth);
+    auto* treePane = Make<QWidget>(Splitter1, "TreePane");
+    auto* treeLayout = new QVBoxLayout(treePane);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(0);
+    Outline1View = new TOutlineView(Outline1, dialogs, treePane);
     Outline1View->setObjectName(QStringLiteral("Outline1"));
-    layout->addWidget(Notebook1);
-    layout->addWidget(Outline1View, 1);
+    treeLayout->addWidget(Outline1View, 1);
+    Splitter1->addWidget(Notebook1);
+    Splitter1->addWidget(treePane);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({kNotebookWidth, kClientWidth - kNotebookWidth});
 
     // Page 0 "OID": Panel1 on top, Panel2 at the bottom, Memo1 between them.
     auto* oidPage = Make<QWidget>(Notebook1, "OID");
@@ -307,7 +316,22 @@ void TForm1::BuildControls() {
         setTabOrder(order[k - 1], order[k]);
     Outline1View->setFocus();
 
+    BuildFindBar(treePane);
     BuildStatusBar(outer);
+}
+
+void TForm1::BuildFindBar(QWidget* pane) {
+    FindBar1 = new FindBar(pane);
+    static_cast<QVBoxLayout*>(pane->layout())->insertWidget(0, FindBar1);
+    // Outside the design's chain: after its last control, before the tree again.
+    setTabOrder(Button7, FindBar1->Edit);
+    const auto guarded = [this](void (TForm1::*action)()) {
+        return [this, action] { Guarded(dialogs, [&] { (this->*action)(); }); };
+    };
+    FindBar1->OnTextEdited = guarded(&TForm1::FindTextEdited);
+    FindBar1->OnEnter = guarded(&TForm1::FindEnter);
+    FindBar1->OnStep = [this](bool forward) { Guarded(dialogs, [&] { FindStep(forward); }); };
+    FindBar1->OnClosed = [this] { Outline1View->setFocus(Qt::ShortcutFocusReason); };
 }
 
 void TForm1::BuildStatusBar(QVBoxLayout* outer) {
@@ -349,9 +373,7 @@ void TForm1::WireEvents() {
     for (QObject* watched :
          std::initializer_list<QObject*>{Edit1, Edit2, Edit7, Edit8, ListBox1, Outline1View})
         watched->installEventFilter(this);
-    auto* save = new QShortcut(QKeySequence::Save, this);
-    connect(save, &QShortcut::activated, this,
-            [this] { Guarded(dialogs, [this] { SaveShownPage(); }); });
+    WireShortcuts();
 }
 
 void TForm1::FormCreate() {

@@ -5,10 +5,13 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "registry/registry.h"
+#include "tree/find.h"
 #include "tree/loaders.h"
 #include "tree/outline.h"
 #include "ui/dialogs.h"
@@ -21,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QStatusBar;
 class QVBoxLayout;
@@ -31,6 +35,7 @@ class QShowEvent;
 
 namespace nodaria {
 
+class FindBar;
 class TOutlineView;
 
 inline constexpr const char* kFormCaption = "Kestrelworks Nodaria for Windows";
@@ -75,7 +80,10 @@ public:
     QLabel* Label14 = nullptr;
     QPushButton* Button7 = nullptr;
     QLineEdit* Edit8 = nullptr;
-    // beyond the design: the status bar with the last action, the data directory and counts
+    // beyond the design: the splitter between the pages and the tree, the find bar over the
+    // tree, and the status bar with the last action, the data directory and the counts
+    QSplitter* Splitter1 = nullptr;
+    FindBar* FindBar1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel *StatusMessage = nullptr, *StatusDataDir = nullptr, *StatusCounts = nullptr;
     // the Tag of the two Delete buttons: 1 while their deletion runs
@@ -124,6 +132,20 @@ public:
     void SaveShownPage();
     void NoteSaved(const std::string& fileName);
 
+    // --- find bar (handlers/find.cpp) and the window's keys (handlers/shortcuts.cpp) ---
+    void OpenFind();       // Ctrl+F
+    void FindTextEdited(); // captions, at every keystroke
+    void FindEnter();      // titles and descriptions too; a dotted OID is gone to
+    void FindStep(bool forward);
+    void FindNext();     // F3
+    void FindPrevious(); // Shift+F3
+    // Shows the item through the ordinary selection, its ancestors expanded.
+    void GoToItem(int index);
+    // The OID, or its nearest ancestor with a note that the OID is not in the registry.
+    void GoToOid(const std::string& dotted);
+    void CloseByKey(); // Ctrl+Q, through the close query
+    void ShowAbout();  // F1
+
     // --- dialogs (dialogs.cpp) ---
     [[noreturn]] void ShowError(const std::string& message);
     void ShowInfo(const std::string& message);
@@ -164,6 +186,11 @@ protected:
 private:
     void BuildControls();
     void BuildStatusBar(QVBoxLayout* outer);
+    void BuildFindBar(QWidget* pane);
+    void WireShortcuts();
+    std::string FindKeyShown() const;
+    // Record numbers of the OIDs whose files hold the key's words; nothing when cancelled.
+    std::optional<std::unordered_set<std::int32_t>> SearchDescriptions(const std::string& key);
     void WireEvents();
     bool FilterKeyPress(QLineEdit* edit, void (TForm1::*handler)(char&), QKeyEvent* event);
     bool FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event);
@@ -174,6 +201,10 @@ private:
     ItemLink shownLink_ = ItemLink::Bound;
     LoadReport loadReport_; // what the start-up load skipped
     std::string savedFile_; // the file the last save wrote, "" when it wrote none
+    CaptionIndex findIndex_;
+    // The OIDs whose titles or descriptions hold the words of describedKey_.
+    std::unordered_set<std::int32_t> described_;
+    std::string describedKey_;
 };
 
 } // namespace nodaria

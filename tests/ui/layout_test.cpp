@@ -1,6 +1,7 @@
 // The window's design: control names, read-only fields, the Tab order of each page, and the
 // layout growing with the window.
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 
 #include "support/form_fixture.h"
@@ -78,7 +79,7 @@ TEST_F(LayoutTest, WindowOpensCentredAndTheTreeAndMemoTakeTheGrowth) {
     QApplication::processEvents();
     Click(2);
     EXPECT_EQ(form->Notebook1->width(), 440);
-    EXPECT_EQ(form->Outline1View->width(), 560);
+    EXPECT_EQ(form->Outline1View->width(), 560 - form->Splitter1->handleWidth());
     // The status bar keeps its height; the pages take the rest.
     const int pages = 700 - form->StatusBar1->height();
     EXPECT_EQ(form->Notebook1->height(), pages);

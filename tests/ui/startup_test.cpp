@@ -2,6 +2,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QStatusBar>
 
 #include "support/form_fixture.h"
@@ -32,8 +33,10 @@ TEST_F(StartupTest, ClientAreaIsTheDesignSizeWithTheStatusBarAtItsFoot) {
     EXPECT_GT(bar, 0);
     EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 470 - bar, 770, bar));
     EXPECT_EQ(f.Notebook1->geometry(), QRect(0, 0, 440, 470 - bar));
+    // The splitter's handle lies between the pages and the tree.
+    const int handle = f.Splitter1->handleWidth();
     const QRect tree(f.Outline1View->mapTo(&f, QPoint(0, 0)), f.Outline1View->size());
-    EXPECT_EQ(tree, QRect(440, 0, 330, 470 - bar));
+    EXPECT_EQ(tree, QRect(440 + handle, 0, 330 - handle, 470 - bar));
 }
 
 // The records that cannot be read are listed once, after the window is up; the rest of both

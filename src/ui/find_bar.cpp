@@ -1,0 +1,116 @@
+#include "ui/find_bar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+
+namespace nodaria {
+
+namespace {
+
+QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& text,
+                            const QString& tip, QStyle::StandardPixmap icon) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    // Kept out of the Tab chain: F3, Shift+F3 and Escape do the same from the field.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+FindBar::FindBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FindBar"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    Edit = new QLineEdit(this);
+    Edit->setObjectName(QStringLiteral("FindEdit"));
+    Edit->setPlaceholderText(QStringLiteral("Dotted OID, identifier, RA name or title words"));
+    Edit->setAccessibleName(QStringLiteral("Find"));
+    Edit->setToolTip(QStringLiteral(
+        "Captions are searched as you type; Enter also searches titles and descriptions. "
+        "F3 and Shift+F3 go to the next and previous match."));
+    Edit->setClearButtonEnabled(true);
+    Previous = MakeToolButton(this, "FindPrevious", QStringLiteral("Previous"),
+                              QStringLiteral("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
+    Next = MakeToolButton(this, "FindNext", QStringLiteral("Next"),
+                          QStringLiteral("Next match (F3)"), QStyle::SP_ArrowDown);
+    Close =
+        MakeToolButton(this, "FindClose", QStringLiteral("Close"),
+                       QStringLiteral("Close the find bar (Escape)"), QStyle::SP_DialogCloseButton);
+    Message = new QLabel(this);
+    Message->setObjectName(QStringLiteral("FindMessage"));
+    Message->setTextFormat(Qt::PlainText);
+    Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(Edit, 1);
+    row->addWidget(Previous);
+    row->addWidget(Next);
+    row->addWidget(Close);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addLayout(row);
+    column->addWidget(Message);
+    layout->addLayout(column);
+
+    connect(Edit, &QLineEdit::textEdited, this, [this] {
+        if (OnTextEdited) OnTextEdited();
+    });
+    // The clear button changes the text without textEdited.
+    connect(Edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty() && OnTextEdited) OnTextEdited();
+    });
+    connect(Edit, &QLineEdit::returnPressed, this, [this] {
+        if (OnEnter) OnEnter();
+    });
+    connect(Previous, &QToolButton::clicked, this, [this] {
+        if (OnStep) OnStep(false);
+    });
+    connect(Next, &QToolButton::clicked, this, [this] {
+        if (OnStep) OnStep(true);
+    });
+    connect(Close, &QToolButton::clicked, this, [this] { Dismiss(); });
+    Edit->installEventFilter(this);
+    hide();
+}
+
+void FindBar::Open() {
+    show();
+    Edit->setFocus(Qt::ShortcutFocusReason);
+    Edit->selectAll();
+}
+
+void FindBar::SetMessage(const QString& text, bool problem) {
+    Message->setText(text);
+    QPalette pal = palette();
+    if (problem) pal.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
+    Message->setPalette(pal);
+}
+
+void FindBar::Dismiss() {
+    hide();
+    if (OnClosed) OnClosed();
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        Dismiss();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace nodaria

@@ -1,0 +1,146 @@
+// The find bar over the tree, driven by keys like a user: captions as you type, titles on
+// Enter, F3 and Shift+F3, "go to" a missing OID, and the auto-save of the ordinary selection.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/find_bar.h"
+#include "ui/registry_fixture.h"
+
+namespace nodaria::test {
+namespace {
+
+class FindBarTest : public FormTest {
+protected:
+    void SetUp() override {
+        WriteSmallRegistry(reg);
+        Start();
+    }
+    // Ctrl+F from the tree, then the text typed key by key.
+    void Find(const QString& text) {
+        Focus(form->Outline1View);
+        QTest::keyClick(form->Outline1View, Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* edit = form->FindBar1->Edit;
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    std::string SelectedText() const { return form->Outline1.ItemAt(Selected()).Text(); }
+    std::string Message() const { return form->FindBar1->Message->text().toStdString(); }
+};
+
+TEST_F(FindBarTest, TypingADottedOidIdentifierOrNameSelectsTheBestCaption) {
+    const std::pair<QString, std::string> cases[] = {
+        {"OID:1.3.6.1", "OID:1.3.6.1 internet"},
+        {"1.3.6", "OID:1.3.6 dod [DRAFT]"},
+        {"2.999", "OID:2.999"},
+        {"Intern", "OID:1.3.6.1 internet"},
+        {"joint", "OID:2 joint-iso-itu-t"},
+        {"beta", "RA:BETA"},
+    };
+    for (const auto& [typed, caption] : cases) {
+        Find(typed);
+        EXPECT_EQ(SelectedText(), caption) << typed.toStdString();
+        // Shown through the ordinary selection: the page is the match's.
+        EXPECT_EQ(Page(), caption.starts_with("RA:") ? kPageRa : kPageOid);
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(FindBarTest, EveryKeystrokeMovesToTheBestMatchSoFar) {
+    Find("1");
+    EXPECT_EQ(SelectedText(), "OID:1 iso");
+    QTest::keyClicks(form->FindBar1->Edit, ".3.6.2");
+    EXPECT_EQ(SelectedText(), "OID:1.3.6.2");
+    EXPECT_EQ(Message(), "1 match");
+}
+
+TEST_F(FindBarTest, EnterSearchesTitlesAndDescriptionsFromTheFiles) {
+    Find("defense");
+    EXPECT_EQ(Message(), "No match in the captions; Enter searches titles");
+    const int before = Selected();
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
+    EXPECT_EQ(SelectedText(), "OID:1.3.6 dod [DRAFT]");
+    EXPECT_NE(Selected(), before);
+    EXPECT_EQ(Message(), "2 matches, titles and descriptions included");
+    // F3 goes on to the other record that holds the word, then round again.
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3);
+    EXPECT_EQ(SelectedText(), "OID:1.3.6.2");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3);
+    EXPECT_EQ(SelectedText(), "OID:1.3.6 dod [DRAFT]");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedText(), "OID:1.3.6.2");
+    // Every word must be there, on any line of the description.
+    Find("internet all");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
+    EXPECT_EQ(SelectedText(), "OID:1.3.6.1 internet");
+    Find("nothing like this");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
+    EXPECT_EQ(Message(), "No match in captions, titles or descriptions");
+    EXPECT_EQ(dialogs.beeps, 1);
+}
+
+TEST_F(FindBarTest, GoingToAMissingOidSaysSoAndShowsItsNearestAncestor) {
+    Find("1.3.6.1.4.1");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
+    EXPECT_EQ(SelectedText(), "OID:1.3.6.1 internet");
+    const std::string said = "OID 1.3.6.1.4.1 is not in the registry; nearest ancestor: 1.3.6.1";
+    EXPECT_EQ(Message(), said);
+    EXPECT_EQ(form->StatusMessage->text().toStdString(), said);
+
+    Find("3.5");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
+    EXPECT_EQ(SelectedText(), "Object Identifiers");
+    EXPECT_EQ(Message(), "OID 3.5 is not in the registry");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(FindBarTest, AMatchInsideACollapsedItemIsExpandedTo) {
+    Click(FindItem(*form, "OID:1.3.6 dod [DRAFT]"));
+    Focus(form->Outline1View);
+    QTest::keyClick(form->Outline1View, Qt::Key_Left); // collapses 1.3.6
+    ASSERT_FALSE(form->Outline1.IsShown(FindItem(*form, "OID:1.3.6.1 internet")));
+    Find("internet");
+    const int item = FindItem(*form, "OID:1.3.6.1 internet");
+    EXPECT_TRUE(form->Outline1.IsShown(item));
+    EXPECT_EQ(Selected(), item);
+    EXPECT_EQ(form->Outline1View->currentIndex(), ModelIndexOf(*form, item));
+}
+
+TEST_F(FindBarTest, LeavingAnEditedPageThroughTheFindBarSavesIt) {
+    Click(FindItem(*form, "OID:2.999"));
+    Focus(form->Edit3);
+    QTest::keyClicks(form->Edit3, "Example arc");
+    Find("internet");
+    EXPECT_EQ(SelectedText(), "OID:1.3.6.1 internet");
+    EXPECT_NE(reg.Read("00000007.OID").find("DESCExample arc\r\n"), std::string::npos);
+}
+
+TEST_F(FindBarTest, EscapeClosesTheBarAndF3WithoutTextOpensIt) {
+    Find("iso");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Escape);
+    EXPECT_FALSE(form->FindBar1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->Outline1View);
+    form->FindBar1->Edit->clear();
+    QTest::keyClick(form->Outline1View, Qt::Key_F3);
+    EXPECT_TRUE(form->FindBar1->isVisible());
+}
+
+// Finding, stepping, searching the files and going to OIDs read files and write none.
+TEST_F(FindBarTest, FindingWritesNothing) {
+    const auto before = Snapshot(reg);
+    for (const QString& text : {QString("1.3"), QString("internet"), QString("defense"),
+                                QString("1.3.6.1.4.1"), QString("acme")}) {
+        Find(text);
+        QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
+        QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3);
+        QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3, Qt::ShiftModifier);
+    }
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(Snapshot(reg), before);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+} // namespace
+} // namespace nodaria::test
