@@ -63,9 +63,10 @@ ReadResult ReadRecord(const std::string& fileName, Def& rec,
 // A root file is looked for first, and the data path asked for anew for the read.
 template <class Def>
 ReadResult ReadRootRecord(const std::string& name, Def& rec,
-                          ReadOutcome (*read)(const std::string&, Def&)) {
-    if (!FileExists(GetDataPath() + name)) return {ReadState::Absent, {}};
-    return ReadRecord(GetDataPath() + name, rec, read);
+                          ReadOutcome (*read)(const std::string&, Def&),
+                          const DataPathSource& dataPath) {
+    if (!FileExists(dataPath() + name)) return {ReadState::Absent, {}};
+    return ReadRecord(dataPath() + name, rec, read);
 }
 
 } // namespace
@@ -87,14 +88,16 @@ int ItemLimitFor(std::size_t recordFiles, int minimum) {
     return std::max(minimum, static_cast<int>(scaled));
 }
 
-std::size_t CountRecordFiles() {
-    const std::string path = GetDataPath();
+std::size_t CountRecordFiles(const DataPathSource& dataPath) {
+    const std::string path = dataPath();
     return FindRecordFiles(path, "OID").size() + FindRecordFiles(path, "RA_").size();
 }
 
-void LimitItemsToRegistry(TOutline& tree, int minimum) {
+void LimitItemsToRegistry(TOutline& tree, int minimum, const DataPathSource& dataPath) {
     tree.SetMaxItems(minimum);
-    tree.CapWhenReached = [minimum] { return ItemLimitFor(CountRecordFiles(), minimum); };
+    tree.CapWhenReached = [minimum, dataPath] {
+        return ItemLimitFor(CountRecordFiles(dataPath), minimum);
+    };
 }
 
 namespace {
@@ -140,7 +143,7 @@ int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int par
 } // namespace
 
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
-                  LoadReport& report, ItemLink rootLink) {
+                  LoadReport& report, ItemLink rootLink, const DataPathSource& dataPath) {
     std::vector<TWorkItem> work;
     // The caller's record is the root file; its children are taken, not copied.
     OidDef root = record;
@@ -158,8 +161,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
         if (fileId == kRootFileId) {
             link = ItemLink::Missing;
         } else {
-            const ReadResult read =
-                ReadRecord(GetDataPath() + fileId + ".OID", rec, &TryReadOidFile);
+            const ReadResult read = ReadRecord(dataPath() + fileId + ".OID", rec, &TryReadOidFile);
             if (read.State == ReadState::Absent) continue;
             if (read.State == ReadState::Failed) {
                 cause = read.Cause;
@@ -179,18 +181,18 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
     }
 }
 
-void LoadOidBranch(TOutline& tree, LoadReport& report) {
+void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dataPath) {
     std::unique_ptr<OidDef> root;
     CreateOidDef(root);
     ItemLink link = ItemLink::Bound;
     const std::string name = std::string(kRootFileId) + ".OID";
-    const ReadResult read = ReadRootRecord(name, *root, &TryReadOidFile);
+    const ReadResult read = ReadRootRecord(name, *root, &TryReadOidFile, dataPath);
     if (read.State == ReadState::Failed) {
         report.Failures.push_back({name, read.Cause});
         ClearOidDef(*root);
         link = ItemLink::Unreadable;
     }
-    BuildOidTree(tree, "OID:", *root, 0, report, link);
+    BuildOidTree(tree, "OID:", *root, 0, report, link, dataPath);
     FreeOidDef(root);
 }
 
@@ -231,12 +233,12 @@ void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
 }
 
 void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>& addName,
-                  LoadReport& report) {
+                  LoadReport& report, const DataPathSource& dataPath) {
     std::unique_ptr<RaDef> root;
     CreateRaDef(root);
     ItemLink link = ItemLink::Bound;
     const std::string name = std::string(kRootFileId) + ".RA_";
-    const ReadResult read = ReadRootRecord(name, *root, &TryReadRaFile);
+    const ReadResult read = ReadRootRecord(name, *root, &TryReadRaFile, dataPath);
     if (read.State == ReadState::Failed) {
         report.Failures.push_back({name, read.Cause});
         ClearRaDef(*root);
@@ -247,11 +249,11 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
 }
 
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
-                    int minimumItemLimit) {
+                    int minimumItemLimit, const DataPathSource& dataPath) {
     LoadReport report;
-    LimitItemsToRegistry(tree, minimumItemLimit);
-    LoadOidBranch(tree, report);
-    LoadRaBranch(tree, addName, report);
+    LimitItemsToRegistry(tree, minimumItemLimit, dataPath);
+    LoadOidBranch(tree, report, dataPath);
+    LoadRaBranch(tree, addName, report, dataPath);
     return report;
 }
 

@@ -8,9 +8,14 @@
 
 #include "store/oid_file.h"
 #include "store/ra_file.h"
+#include "store/settings.h"
 #include "tree/outline.h"
 
 namespace nodaria {
+
+// Where the record files are: the settings file's data path, read anew for each file name,
+// unless a caller (the command-line tool's --data) names the directory itself.
+using DataPathSource = std::function<std::string()>;
 
 // A record the load skipped: its bare file name (00000012.OID) and why.
 struct LoadFailure {
@@ -32,27 +37,30 @@ std::string LoadFailureMessage(const LoadReport& report);
 // several times over, never less than minimum.
 int ItemLimitFor(std::size_t recordFiles, int minimum = kMaxItems);
 // Record files of both kinds in the data directory, by one listing (no file is read).
-std::size_t CountRecordFiles();
+std::size_t CountRecordFiles(const DataPathSource& dataPath = GetDataPath);
 // Caps the tree at minimum items, raised to the limit for the data directory's record files
 // when the items reach it.
-void LimitItemsToRegistry(TOutline& tree, int minimum = kMaxItems);
+void LimitItemsToRegistry(TOutline& tree, int minimum = kMaxItems,
+                          const DataPathSource& dataPath = GetDataPath);
 
 // Adds the item of record (the root file) under parentIndex and loads the hierarchy below it.
 // rootLink marks the branch item: an unreadable root file is never written back.
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
-                  LoadReport& report, ItemLink rootLink = ItemLink::Bound);
+                  LoadReport& report, ItemLink rootLink = ItemLink::Bound,
+                  const DataPathSource& dataPath = GetDataPath);
 // Reads 00000000.OID (if present) and builds the "Object Identifiers" branch.
-void LoadOidBranch(TOutline& tree, LoadReport& report);
+void LoadOidBranch(TOutline& tree, LoadReport& report,
+                   const DataPathSource& dataPath = GetDataPath);
 
 // addName is called for each RA name in display order (fills the RA choice list).
 void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
                  const std::function<void(const std::string&)>& addName,
                  ItemLink rootLink = ItemLink::Bound);
 void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>& addName,
-                  LoadReport& report);
+                  LoadReport& report, const DataPathSource& dataPath = GetDataPath);
 
 // Both branches under the top, the cap set from the data directory first.
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
-                    int minimumItemLimit = kMaxItems);
+                    int minimumItemLimit = kMaxItems, const DataPathSource& dataPath = GetDataPath);
 
 } // namespace nodaria
