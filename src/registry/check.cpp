@@ -1,0 +1,331 @@
+#include "registry/check.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+
+#include "registry/record_scan.h"
+#include "registry/rules.h"
+#include "registry/utf8.h"
+#include "text/arc_order.h"
+
+namespace nodaria {
+
+namespace {
+
+enum class Visit { Not, OnPath, Done };
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string OidName(const std::string& fileId) {
+    return RecordFileName(RecordKind::Oid, fileId);
+}
+std::string RaName(const std::string& fileId) {
+    return RecordFileName(RecordKind::Ra, fileId);
+}
+
+// Why the arc a parent lists breaks the rules a new child follows; empty when it does not.
+std::string ArcFault(const std::string& parentOid, const std::string& arc) {
+    if (!IsValidArcNumber(arc)) return "arc \"" + arc + "\" is not digits without a leading zero";
+    if (parentOid.empty() && CompareDigitStrings(arc, "2") > 0) return "top arc " + arc + " over 2";
+    if ((parentOid == "0" || parentOid == "1") && CompareDigitStrings(arc, "39") > 0)
+        return "arc " + arc + " over 39 under " + parentOid;
+    return {};
+}
+
+class Checker {
+public:
+    Checker(const CheckOptions& options, const RecordScan& scan)
+        : options_(options), scan_(scan), oidVisit_(scan.oids.size(), Visit::Not),
+          oidLister_(scan.oids.size()) {}
+
+    CheckReport Run() {
+        CheckSettings();
+        for (const auto& temp : scan_.tempFiles)
+            Add(temp, "temp-file", "left over from a save that did not finish");
+        for (const auto& file : scan_.oids)
+            CheckFile(file, file.oid ? file.oid->FileId : std::string());
+        for (const auto& file : scan_.ras)
+            CheckFile(file, file.ra ? file.ra->FileId : std::string());
+        CollectRaNames();
+        WalkOids();
+        CheckRaRoot();
+        CheckRas();
+        CheckOrphans();
+
+        CheckReport report;
+        report.records = static_cast<int>(scan_.oids.size() + scan_.ras.size());
+        std::stable_sort(findings_.begin(), findings_.end(), [this](const auto& a, const auto& b) {
+            const bool aSettings = a.file == options_.settingsFile;
+            const bool bSettings = b.file == options_.settingsFile;
+            if (aSettings != bSettings) return aSettings;
+            return a.file < b.file;
+        });
+        report.findings = std::move(findings_);
+        return report;
+    }
+
+private:
+    void Add(const std::string& file, const char* kind, std::string detail) {
+        findings_.push_back(Finding{file, kind, std::move(detail)});
+    }
+
+    void CheckSettings() {
+        if (options_.settingsFile.empty() || options_.dataPath.empty()) return;
+        if (options_.dataPath.back() == '/') return;
+        Add(options_.settingsFile, "no-separator",
+            "DATAPATH " + options_.dataPath + " has no trailing /: record files are named " +
+                options_.dataPath + "00000000.OID");
+    }
+
+    // What every file is on its own, linked or not.
+    void CheckFile(const ScannedFile& file, const std::string& selfNumber) {
+        for (const auto& bad : file.badDates)
+            Add(file.name, "bad-date", bad);
+        if (file.fileId == kRootFileId && Unreadable(file))
+            Add(file.name, "unreadable", file.outcome.Cause + ": its branch shows empty");
+        for (const int line : file.longLines)
+            Add(file.name, "long-line",
+                "line " + std::to_string(line) + " is over 255 characters and is cut when read");
+        if (!selfNumber.empty() && selfNumber != file.fileId)
+            Add(file.name, "wrong-number", "SELF number " + selfNumber + " is not the file's");
+    }
+
+    void CollectRaNames() {
+        const ScannedFile* root = scan_.FindRa(kRootFileId);
+        if (!root || !root->ra) return;
+        for (const auto& entry : root->ra->Children) {
+            const std::string name = TrimBlanks(TailOf(entry));
+            if (!name.empty()) raNames_.push_back(name);
+        }
+    }
+
+    bool NamesAnRa(const std::string& ra) const {
+        return std::any_of(raNames_.begin(), raNames_.end(),
+                           [&](const std::string& name) { return SameIgnoringCase(name, ra); });
+    }
+
+    // Depth first from the root in arc order, as the window loads the tree.
+    void WalkOids() {
+        const ScannedFile* root = scan_.FindOid(kRootFileId);
+        if (!root) return;
+        struct Step {
+            std::size_t index;
+            std::string dotted; // as the parent's entry names it: the tree's caption
+            std::size_t next = 0;
+        };
+        std::vector<Step> path;
+        const std::size_t rootIndex = scan_.oidIndex.at(kRootFileId);
+        oidVisit_[rootIndex] = Visit::OnPath;
+        path.push_back(Step{rootIndex, std::string()});
+        while (!path.empty()) {
+            Step& step = path.back();
+            const ScannedFile& parent = scan_.oids[step.index];
+            const StringList& children = parent.oid->Children;
+            if (step.next == children.size()) {
+                oidVisit_[step.index] = Visit::Done;
+                path.pop_back();
+                continue;
+            }
+            const std::string entry = children[step.next++];
+            const std::string parentDotted = step.dotted;
+            const std::size_t parentIndex = step.index;
+            if (auto child = Link(parent, parentIndex, parentDotted, entry)) {
+                oidVisit_[*child] = Visit::OnPath;
+                oidLister_[*child] = parentIndex;
+                path.push_back(Step{*child, TailOf(entry)});
+            }
+        }
+    }
+
+    // The index of the child to descend into, or nothing when the link ends here.
+    std::optional<std::size_t> Link(const ScannedFile& parent, std::size_t parentIndex,
+                                    const std::string& parentDotted, const std::string& entry) {
+        const std::string fileId = FileIdOf(entry);
+        const std::string dotted = TailOf(entry);
+        if (fileId.size() != kFileIdWidth || !IsAllDigits(fileId)) {
+            Add(parent.name, "missing-file", "links \"" + entry + "\", which names no record file");
+            return std::nullopt;
+        }
+        const auto it = scan_.oidIndex.find(fileId);
+        if (it == scan_.oidIndex.end()) {
+            Add(parent.name, "missing-file",
+                "links " + OidName(fileId) + Paren(dotted) + ", which is missing");
+            return std::nullopt;
+        }
+        const std::size_t index = it->second;
+        const ScannedFile& child = scan_.oids[index];
+        if (oidVisit_[index] == Visit::OnPath) {
+            Add(parent.name, "cycle",
+                "links " + child.name + Paren(dotted) +
+                    (index == parentIndex ? ", itself" : ", which lies above it"));
+            return std::nullopt;
+        }
+        if (oidVisit_[index] == Visit::Done) {
+            const std::size_t first = oidLister_[index];
+            Add(parent.name, "listed-twice",
+                first == parentIndex
+                    ? "lists " + child.name + " twice"
+                    : child.name + " is listed by " + scan_.oids[first].name + " too");
+            return std::nullopt;
+        }
+        if (Unreadable(child)) {
+            Add(parent.name, "missing-file",
+                "links " + child.name + Paren(dotted) +
+                    ", which cannot be read: " + child.outcome.Cause);
+            // Linked all the same: no orphan.
+            oidVisit_[index] = Visit::Done;
+            oidLister_[index] = parentIndex;
+            return std::nullopt;
+        }
+
+        const bool oneArcBelow =
+            parentDotted.empty()
+                ? dotted.find('.') == std::string::npos
+                : dotted.size() > parentDotted.size() + 1 &&
+                      dotted.compare(0, parentDotted.size() + 1, parentDotted + ".") == 0 &&
+                      dotted.find('.', parentDotted.size() + 1) == std::string::npos;
+        if (!oneArcBelow) {
+            Add(parent.name, "wrong-oid",
+                "lists " + child.name + " as " + Quoted(dotted) + ", not one arc below " +
+                    (parentDotted.empty() ? std::string("the root") : parentDotted));
+        } else {
+            const std::string arc =
+                dotted.substr(parentDotted.empty() ? 0 : parentDotted.size() + 1);
+            const std::string fault = ArcFault(parentDotted, arc);
+            if (!fault.empty()) Add(parent.name, "bad-arc", "lists " + dotted + ": " + fault);
+        }
+        if (child.oid->Oid != dotted)
+            Add(child.name, "wrong-oid",
+                "SELF names " + Quoted(child.oid->Oid) + ", " + parent.name + " lists it as " +
+                    Quoted(dotted));
+        const std::string& ra = child.oid->Ra;
+        if (!ra.empty() && !NamesAnRa(ra))
+            Add(child.name, "unknown-ra", "RA " + ra + " names no RA in the RA root");
+        return index;
+    }
+
+    void CheckRaRoot() {
+        const ScannedFile* root = scan_.FindRa(kRootFileId);
+        if (!root || !root->ra) return;
+        std::unordered_set<std::string> seen;
+        for (const auto& entry : root->ra->Children) {
+            const std::string fileId = FileIdOf(entry);
+            const std::string name = TailOf(entry);
+            if (fileId.size() != kFileIdWidth || !IsAllDigits(fileId)) {
+                Add(root->name, "missing-ra-file",
+                    "lists \"" + entry + "\", which names no record file");
+                continue;
+            }
+            if (fileId == kRootFileId) {
+                Add(root->name, "cycle", "lists " + root->name + Paren(name) + ", itself");
+                continue;
+            }
+            if (!seen.insert(fileId).second) {
+                Add(root->name, "listed-twice", "lists " + RaName(fileId) + " twice");
+                continue;
+            }
+            const ScannedFile* file = scan_.FindRa(fileId);
+            if (!file) {
+                Add(root->name, "missing-ra-file",
+                    "lists " + RaName(fileId) + Paren(name) + ", which is missing");
+            } else if (Unreadable(*file)) {
+                Add(root->name, "missing-ra-file",
+                    "lists " + file->name + Paren(name) +
+                        ", which cannot be read: " + file->outcome.Cause);
+            }
+            listedRas_.insert(fileId);
+        }
+    }
+
+    void CheckRas() {
+        // OIDs the root does not reach are never shown; their RA still has to exist.
+        for (std::size_t i = 0; i < scan_.oids.size(); ++i) {
+            const ScannedFile& file = scan_.oids[i];
+            if (oidVisit_[i] != Visit::Not || !file.oid || file.fileId == kRootFileId) continue;
+            const std::string& ra = file.oid->Ra;
+            if (!ra.empty() && !NamesAnRa(ra))
+                Add(file.name, "unknown-ra", "RA " + ra + " names no RA in the RA root");
+        }
+    }
+
+    void CheckOrphans() {
+        std::unordered_set<std::string> linkedFromUnreached;
+        for (std::size_t i = 0; i < scan_.oids.size(); ++i) {
+            if (oidVisit_[i] != Visit::Not || !scan_.oids[i].oid) continue;
+            for (const auto& entry : scan_.oids[i].oid->Children)
+                linkedFromUnreached.insert(FileIdOf(entry));
+        }
+        for (std::size_t i = 0; i < scan_.oids.size(); ++i) {
+            const ScannedFile& file = scan_.oids[i];
+            if (oidVisit_[i] != Visit::Not || file.fileId == kRootFileId) continue;
+            Add(file.name, "orphan",
+                linkedFromUnreached.count(file.fileId)
+                    ? "only records that the root does not reach link it"
+                    : "no record links it");
+        }
+        for (const auto& file : scan_.ras) {
+            if (file.fileId == kRootFileId || listedRas_.count(file.fileId)) continue;
+            Add(file.name, "orphan", "the RA root does not list it");
+        }
+    }
+
+    // Holds no record at all; a bad date or SELF number is reported in the file itself.
+    static bool Unreadable(const ScannedFile& file) {
+        return !file.outcome.Ok() && file.outcome.Status != ReadStatus::BadField;
+    }
+
+    static std::string Paren(const std::string& text) {
+        return text.empty() ? std::string() : " (" + text + ")";
+    }
+    static std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+    const CheckOptions& options_;
+    const RecordScan& scan_;
+    std::vector<Visit> oidVisit_;
+    std::vector<std::size_t> oidLister_;
+    std::vector<std::string> raNames_;
+    std::unordered_set<std::string> listedRas_;
+    std::vector<Finding> findings_;
+};
+
+} // namespace
+
+CheckReport CheckRegistry(const CheckOptions& options) {
+    const RecordScan scan = ScanRecords(options.dataPath);
+    return Checker(options, scan).Run();
+}
+
+std::string FormatFindings(const CheckReport& report) {
+    std::string out;
+    for (const auto& f : report.findings)
+        out += Latin1ToUtf8(f.file + ": " + f.kind + ": " + f.detail) + "\n";
+    out += std::to_string(report.records) + " records, " + std::to_string(report.findings.size()) +
+           " findings\n";
+    return out;
+}
+
+std::string FindingsJson(const CheckReport& report) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < report.findings.size(); ++i) {
+        const auto& f = report.findings[i];
+        out += i == 0 ? "\n  {\"file\": " : ",\n  {\"file\": ";
+        out += JsonString(f.file);
+        out += ", \"kind\": ";
+        out += JsonString(f.kind);
+        out += ", \"detail\": ";
+        out += JsonString(f.detail);
+        out += "}";
+    }
+    out += report.findings.empty() ? "]\n" : "\n]\n";
+    return out;
+}
+
+} // namespace nodaria

@@ -1,0 +1,111 @@
+#include "registry/export.h"
+
+#include <unordered_map>
+
+#include "registry/utf8.h"
+
+namespace nodaria {
+
+namespace {
+
+const char* const kHeader =
+    "oid,identifiers,title,description,ra,draft,created,updated,contact,email,phone\r\n";
+
+std::string CsvField(const std::string& latin1) {
+    const std::string text = Latin1ToUtf8(latin1);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string JoinWords(const StringList& words) {
+    std::string out;
+    for (const auto& w : words)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+} // namespace
+
+void SplitDescription(const std::string& description, std::string& title, std::string& rest) {
+    const auto crlf = description.find("\r\n");
+    title = description.substr(0, crlf);
+    rest = crlf == std::string::npos ? std::string() : description.substr(crlf + 2);
+}
+
+std::string ExportCsv(const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>& ras) {
+    std::string out = kHeader;
+    for (const auto& o : oids) {
+        out += CsvField(o.dotted) + "," + CsvField(JoinWords(o.asn1Ids)) + "," + CsvField(o.title) +
+               "," + CsvField(o.description) + "," + CsvField(o.ra) + "," + (o.draft ? "1" : "0") +
+               "," + FormatIsoDate(o.created) + "," + FormatIsoDate(o.updated) + ",,,\r\n";
+    }
+    for (const auto& r : ras) {
+        out += ",,,," + CsvField(r.name) + ",," + FormatIsoDate(r.created) + "," +
+               FormatIsoDate(r.updated) + "," + CsvField(r.contactName) + "," +
+               CsvField(r.contactEmail) + "," + CsvField(r.contactPhone) + "\r\n";
+    }
+    return out;
+}
+
+std::string ExportJson(const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>& ras) {
+    std::string out = "{\n  \"oids\": [";
+    for (std::size_t i = 0; i < oids.size(); ++i) {
+        const auto& o = oids[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"oid\": " + JsonString(o.dotted) + ", \"identifiers\": [";
+        for (std::size_t k = 0; k < o.asn1Ids.size(); ++k)
+            out += (k == 0 ? "" : ", ") + JsonString(o.asn1Ids[k]);
+        out += "], \"title\": " + JsonString(o.title) +
+               ", \"description\": " + JsonString(o.description) + ", \"ra\": " + JsonString(o.ra) +
+               ", \"draft\": " + (o.draft ? "true" : "false") +
+               ", \"created\": " + JsonString(FormatIsoDate(o.created)) +
+               ", \"updated\": " + JsonString(FormatIsoDate(o.updated)) + "}";
+    }
+    out += oids.empty() ? "],\n  \"ras\": [" : "\n  ],\n  \"ras\": [";
+    for (std::size_t i = 0; i < ras.size(); ++i) {
+        const auto& r = ras[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"name\": " + JsonString(r.name) +
+               ", \"contact\": " + JsonString(r.contactName) +
+               ", \"email\": " + JsonString(r.contactEmail) +
+               ", \"phone\": " + JsonString(r.contactPhone) +
+               ", \"created\": " + JsonString(FormatIsoDate(r.created)) +
+               ", \"updated\": " + JsonString(FormatIsoDate(r.updated)) + "}";
+    }
+    out += ras.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+std::string ExportAsn1(const std::vector<ExportedOid>& oids) {
+    std::string out = "NODARIA-REGISTRY DEFINITIONS ::=\nBEGIN\n\n";
+    std::unordered_map<std::string, std::string> named; // dotted -> identifier assigned
+    for (const auto& o : oids) {
+        if (o.asn1Ids.empty() || o.asn1Ids.front().empty()) continue;
+        // The nearest ancestor assigned above, then the arcs below it.
+        std::string base = o.dotted;
+        std::string arcs;
+        std::string reference;
+        while (!base.empty()) {
+            const auto dot = base.rfind('.');
+            const std::string arc = dot == std::string::npos ? base : base.substr(dot + 1);
+            arcs = arc + (arcs.empty() ? "" : " " + arcs);
+            base = dot == std::string::npos ? std::string() : base.substr(0, dot);
+            if (const auto it = named.find(base); it != named.end()) {
+                reference = it->second;
+                break;
+            }
+        }
+        const std::string& id = o.asn1Ids.front();
+        out += Latin1ToUtf8(id) + " OBJECT IDENTIFIER ::= { " +
+               (reference.empty() ? "" : Latin1ToUtf8(reference) + " ") + arcs + " }\n";
+        named.emplace(o.dotted, id);
+    }
+    return out + "\nEND\n";
+}
+
+} // namespace nodaria

@@ -1,0 +1,616 @@
+#include "registry/import.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "registry/notation.h"
+#include "registry/record_scan.h"
+#include "registry/rules.h"
+#include "registry/utf8.h"
+#include "store/directory_lock.h"
+#include "store/numbering.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/store_error.h"
+#include "text/arc_order.h"
+
+namespace nodaria {
+
+namespace {
+
+const char* const kCsvColumns[] = {"oid",     "identifiers", "title",   "description",
+                                   "ra",      "draft",       "created", "updated",
+                                   "contact", "email",       "phone"};
+
+[[noreturn]] void Fail(const std::string& fileName, int line, const std::string& cause) {
+    throw ImportError(fileName + (line > 0 ? ":" + std::to_string(line) : "") + ": " + cause);
+}
+
+int LineOf(const std::string& bytes, std::size_t offset) {
+    return 1 + static_cast<int>(std::count(
+                   bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+std::string ToLatin1(const std::string& bytes, const std::string& fileName) {
+    std::size_t badAt = 0;
+    auto latin1 = Utf8ToLatin1(bytes, &badAt);
+    if (!latin1) Fail(fileName, LineOf(bytes, badAt), "a character outside Latin-1 (or not UTF-8)");
+    return *latin1;
+}
+
+bool IsBlankChar(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string Trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && IsBlankChar(s[a]))
+        ++a;
+    while (b > a && IsBlankChar(s[b - 1]))
+        --b;
+    return s.substr(a, b - a);
+}
+
+StringList Words(const std::string& s) {
+    StringList words;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && IsBlankChar(s[i]))
+            ++i;
+        std::size_t j = i;
+        while (j < s.size() && !IsBlankChar(s[j]))
+            ++j;
+        if (j > i) words.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+// Why a dotted OID cannot be made by the rules a new child follows; empty when it can.
+std::string OidFault(const std::string& dotted) {
+    if (dotted.size() > kDottedOidMax)
+        return "OID longer than " + std::to_string(kDottedOidMax) + " characters";
+    StringList arcs;
+    SplitText(dotted, arcs, ".");
+    if (dotted.empty() || dotted.back() == '.') return "'" + dotted + "' is not a dotted OID";
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (!IsValidArcNumber(arcs[i]))
+            return "arc '" + arcs[i] + "' is not digits without a leading zero";
+        if (i == 0 && CompareDigitStrings(arcs[i], "2") > 0) return "top arc over 2";
+        if (i == 1 && arcs[0] != "2" && CompareDigitStrings(arcs[i], "39") > 0)
+            return "arc over 39 under " + arcs[0];
+    }
+    return {};
+}
+
+// The record's description: the title, then its further lines, each line break CR LF.
+std::string JoinDescription(const std::string& title, std::string rest) {
+    std::string lines;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '\r' && i + 1 < rest.size() && rest[i + 1] == '\n') continue;
+        if (rest[i] == '\r' || rest[i] == '\n')
+            lines += "\r\n";
+        else
+            lines.push_back(rest[i]);
+    }
+    std::string text = lines.empty() ? title : title + "\r\n" + lines;
+    if (text.size() > kDescriptionMax) text.resize(kDescriptionMax);
+    return text;
+}
+
+double ParseDate(const std::string& text, const std::string& fileName, int line) {
+    if (text == "0000-00-00") return 0.0;
+    try {
+        return ParseIsoDate(text);
+    } catch (const EConvertError&) {
+        Fail(fileName, line, "'" + text + "' is not a date");
+    }
+}
+
+bool AllDigits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// CompareOids(TailOf(a), TailOf(b)) < 0 without its allocations: the writer sorts CHLD lines
+// with a bubble sort, so a parent of many children has to come to it in order already.
+bool ChildLess(const std::string& a, const std::string& b) {
+    std::string_view x = std::string_view(a).substr(std::min<std::size_t>(a.size(), kFileIdWidth));
+    std::string_view y = std::string_view(b).substr(std::min<std::size_t>(b.size(), kFileIdWidth));
+    for (;;) {
+        const std::size_t ex = x.find('.');
+        const std::size_t ey = y.find('.');
+        std::string_view ax = x.substr(0, ex);
+        std::string_view ay = y.substr(0, ey);
+        if (ax.empty() || ay.empty() || !AllDigits(ax) || !AllDigits(ay))
+            return CompareOids(TailOf(a), TailOf(b)) < 0;
+        while (ax.size() > 1 && ax.front() == '0')
+            ax.remove_prefix(1);
+        while (ay.size() > 1 && ay.front() == '0')
+            ay.remove_prefix(1);
+        if (ax.size() != ay.size()) return ax.size() < ay.size();
+        if (const int c = ax.compare(ay); c != 0) return c < 0;
+        const bool endX = ex == std::string_view::npos;
+        const bool endY = ey == std::string_view::npos;
+        if (endX || endY) return endX && !endY;
+        x.remove_prefix(ex + 1);
+        y.remove_prefix(ey + 1);
+    }
+}
+
+void SortChildEntries(StringList& children) {
+    std::stable_sort(children.begin(), children.end(), ChildLess);
+}
+
+} // namespace
+
+ImportList ParseDumpAsn1Cfg(const std::string& raw, const std::string& fileName) {
+    const std::string bytes = ToLatin1(raw, fileName);
+    ImportList list;
+    ImportOid* entry = nullptr;
+    std::string title, comment;
+    const auto finish = [&]() {
+        if (!entry) return;
+        const StringList words = Words(title);
+        if (!words.empty() && IsValidAsn1Identifier(words.front()))
+            entry->asn1Ids.push_back(words.front());
+        entry->description = JoinDescription(Trim(title), comment);
+        title.clear();
+        comment.clear();
+    };
+    int line = 0;
+    for (std::size_t pos = 0; pos <= bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', pos), bytes.size());
+        const std::string text = Trim(bytes.substr(pos, end - pos));
+        ++line;
+        pos = end + 1;
+        if (text.empty() || text[0] == '#') continue;
+        const std::size_t eq = text.find('=');
+        const std::string key = Trim(text.substr(0, eq));
+        const std::string value =
+            eq == std::string::npos ? std::string() : Trim(text.substr(eq + 1));
+        if (key == "OID") {
+            finish();
+            list.oids.push_back(ImportOid{});
+            entry = &list.oids.back();
+            entry->line = line;
+            const StringList words = Words(value);
+            if (words.empty()) Fail(fileName, line, "an OID line without arcs");
+            if (words.front() == "06") {
+                // Older lists give the encoding, tag first; no arc list starts with 06.
+                try {
+                    entry->dotted = DecodeOidDerHex(value);
+                } catch (const NotationError& e) {
+                    Fail(fileName, line, e.what());
+                }
+            } else {
+                for (const auto& w : words)
+                    entry->dotted += (entry->dotted.empty() ? "" : ".") + w;
+            }
+            if (const auto fault = OidFault(entry->dotted); !fault.empty())
+                Fail(fileName, line, fault);
+        } else if (key == "Description" || key == "Comment" || key == "Warning") {
+            if (!entry) Fail(fileName, line, key + " before the first OID line");
+            if (key == "Description") title = value;
+            if (key == "Comment") comment += (comment.empty() ? "" : "\n") + value;
+        } else {
+            Fail(fileName, line, "'" + key + "' is no attribute of an OID list");
+        }
+    }
+    finish();
+    return list;
+}
+
+namespace {
+
+// RFC 4180 records: fields split at commas, quoted fields with "" for a quote and line breaks
+// inside; a record ends at CR LF or LF.
+struct CsvRecord {
+    int line = 0;
+    StringList fields;
+};
+
+std::vector<CsvRecord> ReadCsv(const std::string& bytes, const std::string& fileName) {
+    std::vector<CsvRecord> records;
+    std::size_t i = 0;
+    int line = 1;
+    while (i < bytes.size()) {
+        CsvRecord record;
+        record.line = line;
+        std::string field;
+        bool ended = false;
+        while (!ended) {
+            field.clear();
+            if (i < bytes.size() && bytes[i] == '"') {
+                ++i;
+                for (;;) {
+                    if (i >= bytes.size()) Fail(fileName, record.line, "a quoted field never ends");
+                    if (bytes[i] == '"') {
+                        if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+                            field.push_back('"');
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    if (bytes[i] == '\n') ++line;
+                    field.push_back(bytes[i++]);
+                }
+            } else {
+                while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\n' &&
+                       !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
+                    if (bytes[i] == '"') Fail(fileName, line, "a quote inside an unquoted field");
+                    field.push_back(bytes[i++]);
+                }
+            }
+            record.fields.push_back(field);
+            if (i >= bytes.size()) {
+                ended = true;
+            } else if (bytes[i] == ',') {
+                ++i;
+            } else if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                i += 2;
+                ++line;
+                ended = true;
+            } else if (bytes[i] == '\n') {
+                ++i;
+                ++line;
+                ended = true;
+            } else {
+                Fail(fileName, line, "text after a quoted field");
+            }
+        }
+        if (!(record.fields.size() == 1 && record.fields[0].empty()))
+            records.push_back(std::move(record));
+    }
+    return records;
+}
+
+} // namespace
+
+ImportList ParseCsvList(const std::string& raw, const std::string& fileName) {
+    const std::string bytes = ToLatin1(raw, fileName);
+    const auto records = ReadCsv(bytes, fileName);
+    if (records.empty()) Fail(fileName, 1, "no header line");
+    std::unordered_map<std::string, std::size_t> column;
+    for (std::size_t c = 0; c < records[0].fields.size(); ++c) {
+        const std::string& name = records[0].fields[c];
+        if (std::find(std::begin(kCsvColumns), std::end(kCsvColumns), name) ==
+            std::end(kCsvColumns))
+            Fail(fileName, 1, "unknown column '" + name + "'");
+        column[name] = c;
+    }
+    if (!column.count("oid")) Fail(fileName, 1, "no oid column");
+
+    ImportList list;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const CsvRecord& rec = records[r];
+        if (rec.fields.size() != records[0].fields.size())
+            Fail(fileName, rec.line,
+                 std::to_string(rec.fields.size()) + " fields where the header has " +
+                     std::to_string(records[0].fields.size()));
+        const auto get = [&](const char* name) {
+            const auto it = column.find(name);
+            return it == column.end() ? std::string() : rec.fields[it->second];
+        };
+        const std::string created = get("created");
+        const std::string updated = get("updated");
+        if (!get("oid").empty()) {
+            ImportOid oid;
+            oid.line = rec.line;
+            oid.dotted = get("oid");
+            if (const auto fault = OidFault(oid.dotted); !fault.empty())
+                Fail(fileName, rec.line, fault);
+            oid.asn1Ids = Words(get("identifiers"));
+            oid.description = JoinDescription(get("title"), get("description"));
+            if (column.count("ra")) oid.ra = get("ra");
+            const std::string draft = get("draft");
+            if (draft != "" && draft != "0" && draft != "1")
+                Fail(fileName, rec.line, "draft is '" + draft + "', not 0 or 1");
+            oid.draft = draft == "1";
+            if (!created.empty()) oid.created = ParseDate(created, fileName, rec.line);
+            if (!updated.empty()) oid.updated = ParseDate(updated, fileName, rec.line);
+            list.oids.push_back(std::move(oid));
+        } else if (!get("ra").empty()) {
+            ImportRa ra;
+            ra.line = rec.line;
+            ra.name = get("ra");
+            // Names made by hand keep what the window would not let one type, digits among
+            // them; blanks at either end the tree would cut.
+            if (ra.name.size() > kRaNameMax || TrimBlanks(ra.name) != ra.name)
+                Fail(fileName, rec.line, "'" + ra.name + "' is not an RA name");
+            ra.contactName = get("contact");
+            ra.contactEmail = get("email");
+            ra.contactPhone = get("phone");
+            if (!created.empty()) ra.created = ParseDate(created, fileName, rec.line);
+            if (!updated.empty()) ra.updated = ParseDate(updated, fileName, rec.line);
+            list.ras.push_back(std::move(ra));
+        } else {
+            Fail(fileName, rec.line, "a row with neither an OID nor an RA");
+        }
+    }
+    return list;
+}
+
+ImportList ParseImportList(const std::string& bytes, const std::string& fileName) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    const std::string first = bytes.substr(0, end);
+    if (first == "oid" || first.compare(0, 4, "oid,") == 0) return ParseCsvList(bytes, fileName);
+    return ParseDumpAsn1Cfg(bytes, fileName);
+}
+
+namespace {
+
+// One new OID record, written before its parent lists it.
+struct NewOid {
+    std::string fileId;
+    std::string dotted;
+    std::string parentFileId; // "" while the parent is new too: then parentNew names it
+    std::size_t parentNew = 0;
+    std::string parentDotted;
+    OidDef record;
+};
+
+class Importer {
+public:
+    Importer(const ImportList& list, const ImportOptions& options)
+        : list_(list), options_(options), scan_(ScanRecords(options.dataPath)) {}
+
+    ImportResult Run() {
+        LearnRegistry();
+        PlanRas();
+        if (options_.ra && !raNames_.count(*options_.ra))
+            throw ImportError("--ra " + *options_.ra + ": no RA of that name");
+        PlanOids();
+        if (!options_.dryRun) Write();
+        return std::move(result_);
+    }
+
+private:
+    // The OIDs the window shows: every entry reached from the root that names a record.
+    void LearnRegistry() {
+        int maxOid = scan_.maxOidNumber;
+        for (const auto& file : scan_.oids)
+            if (file.oid)
+                for (const auto& entry : file.oid->Children)
+                    if (IsAllDigits(FileIdOf(entry)) && FileIdOf(entry).size() == kFileIdWidth)
+                        maxOid = std::max(maxOid, std::stoi(FileIdOf(entry)));
+        nextOid_ = std::max(maxOid + 1, 1);
+
+        std::unordered_set<std::string> seen{kRootFileId};
+        std::vector<std::pair<std::string, std::string>> todo{{kRootFileId, ""}};
+        present_[""] = kRootFileId;
+        while (!todo.empty()) {
+            const auto [fileId, dotted] = todo.back();
+            todo.pop_back();
+            const ScannedFile* file = scan_.FindOid(fileId);
+            if (!file || !file->oid) continue;
+            for (const auto& entry : file->oid->Children) {
+                const std::string childId = FileIdOf(entry);
+                const ScannedFile* child = scan_.FindOid(childId);
+                if (!child || !child->outcome.Ok() || !seen.insert(childId).second) continue;
+                present_.emplace(TailOf(entry), childId);
+                todo.emplace_back(childId, TailOf(entry));
+            }
+        }
+
+        int maxRa = scan_.maxRaNumber;
+        if (const ScannedFile* root = scan_.FindRa(kRootFileId); root && root->ra)
+            for (const auto& entry : root->ra->Children) {
+                if (IsAllDigits(FileIdOf(entry)) && FileIdOf(entry).size() == kFileIdWidth)
+                    maxRa = std::max(maxRa, std::stoi(FileIdOf(entry)));
+                const std::string name = TrimBlanks(TailOf(entry));
+                if (!name.empty()) raNames_.insert(name);
+            }
+        nextRa_ = std::max(maxRa + 1, 1);
+    }
+
+    std::string TakeNumber(int& next) {
+        if (next > 99999999) throw ImportError("No free record number");
+        return FileIdText(next++);
+    }
+
+    void PlanRas() {
+        for (const auto& ra : list_.ras) {
+            if (raNames_.count(ra.name)) {
+                result_.skipped.push_back("RA:" + ra.name + ": already present");
+                continue;
+            }
+            raNames_.insert(ra.name);
+            RaDef def;
+            def.FileId = TakeNumber(nextRa_);
+            def.RaName = ra.name;
+            def.ParentFileId = kRootFileId;
+            def.ContactName = ra.contactName;
+            def.ContactEmail = ra.contactEmail;
+            def.ContactPhone = ra.contactPhone;
+            def.Created = ra.created ? *ra.created : Today();
+            def.Updated = ra.updated;
+            newRas_.push_back(std::move(def));
+            result_.added.push_back("RA:" + ra.name);
+        }
+    }
+
+    // The new record for dotted, made (with its missing ancestors) when it is not there yet.
+    std::size_t Plan(const std::string& dotted) {
+        if (const auto it = planned_.find(dotted); it != planned_.end()) return it->second;
+        const auto dot = dotted.rfind('.');
+        const std::string parentDotted = dot == std::string::npos ? "" : dotted.substr(0, dot);
+        NewOid oid;
+        oid.dotted = dotted;
+        oid.parentDotted = parentDotted;
+        std::string parentRa;
+        if (const auto it = present_.find(parentDotted); it != present_.end()) {
+            oid.parentFileId = it->second;
+            parentRa = ExistingParent(it->second).Ra;
+        } else {
+            oid.parentNew = Plan(parentDotted);
+            parentRa = newOids_[oid.parentNew].record.Ra;
+        }
+        oid.fileId = TakeNumber(nextOid_);
+        OidDef& rec = oid.record;
+        rec.FileId = oid.fileId;
+        rec.Oid = dotted;
+        rec.Created = Today();
+        rec.Ra = options_.ra ? *options_.ra : parentRa;
+        rec.ParentFileId =
+            oid.parentFileId.empty() ? newOids_[oid.parentNew].fileId : oid.parentFileId;
+        rec.ParentOid = parentDotted;
+        newOids_.push_back(std::move(oid));
+        planned_[dotted] = newOids_.size() - 1;
+        return newOids_.size() - 1;
+    }
+
+    // A parent that is there already; it is rewritten, so it must have read whole.
+    const OidDef& ExistingParent(const std::string& fileId) {
+        const ScannedFile* file = scan_.FindOid(fileId);
+        if (fileId == kRootFileId && (!file || file->outcome.Status == ReadStatus::CannotOpen)) {
+            static const OidDef kEmptyRoot;
+            return kEmptyRoot;
+        }
+        if (!file || !file->outcome.Ok())
+            throw ImportError(options_.dataPath + RecordFileName(RecordKind::Oid, fileId) + ": " +
+                              (file ? file->outcome.Cause : "missing") +
+                              "; no child can be listed in it");
+        return *file->oid;
+    }
+
+    void PlanOids() {
+        std::unordered_map<std::string, int> firstLine;
+        for (const auto& entry : list_.oids) {
+            if (present_.count(entry.dotted)) {
+                result_.skipped.push_back(entry.dotted + ": already present");
+                continue;
+            }
+            if (const auto [it, fresh] = firstLine.emplace(entry.dotted, entry.line); !fresh) {
+                result_.skipped.push_back(entry.dotted + ": listed before, at line " +
+                                          std::to_string(it->second));
+                continue;
+            }
+            OidDef& rec = newOids_[Plan(entry.dotted)].record;
+            rec.Asn1Ids = entry.asn1Ids;
+            rec.Description = entry.description;
+            if (!options_.ra && entry.ra) rec.Ra = *entry.ra;
+            rec.Draft = entry.draft;
+            if (entry.created) rec.Created = *entry.created;
+            rec.Updated = entry.updated;
+        }
+        for (const auto& oid : newOids_)
+            result_.added.push_back(oid.dotted);
+    }
+
+    void Wrote() {
+        ++result_.filesWritten;
+        if (options_.progress) options_.progress(result_.filesWritten, total_);
+    }
+
+    void Write() {
+        // Children of each parent, new or already there.
+        std::unordered_map<std::string, StringList> linksInto; // existing parent -> entries
+        std::vector<StringList> childrenOf(newOids_.size());
+        for (const auto& oid : newOids_) {
+            const std::string entry = oid.fileId + oid.dotted;
+            if (oid.parentFileId.empty())
+                childrenOf[oid.parentNew].push_back(entry);
+            else
+                linksInto[oid.parentFileId].push_back(entry);
+        }
+        total_ = newRas_.size() + (newRas_.empty() ? 0 : 1) + newOids_.size() + linksInto.size();
+        if (options_.progress) options_.progress(0, total_);
+
+        const std::string& path = options_.dataPath;
+        if (!newRas_.empty()) {
+            for (auto& ra : newRas_) {
+                WriteRaFile(path + RecordFileName(RecordKind::Ra, ra.FileId), ra);
+                Wrote();
+            }
+            const std::string rootName = path + RecordFileName(RecordKind::Ra, kRootFileId);
+            RaDef root;
+            const ReadOutcome read = TryReadRaFile(rootName, root);
+            if (read.Status == ReadStatus::CannotOpen && !FileExists(rootName)) {
+                ClearRaDef(root);
+                root.FileId = kRootFileId;
+                root.ParentFileId = kRootFileId;
+                root.Created = Today();
+            } else if (!read.Ok()) {
+                throw ImportError(rootName + ": " + read.Cause + "; no RA can be listed in it");
+            } else {
+                root.Updated = Today();
+            }
+            for (const auto& ra : newRas_)
+                root.Children.push_back(ra.FileId + ra.RaName);
+            WriteRaFile(rootName, root);
+            Wrote();
+        }
+
+        // Deepest first: every record's children are on disk before it lists them.
+        std::vector<std::size_t> order(newOids_.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::count(newOids_[a].dotted.begin(), newOids_[a].dotted.end(), '.') >
+                   std::count(newOids_[b].dotted.begin(), newOids_[b].dotted.end(), '.');
+        });
+        for (const std::size_t i : order) {
+            OidDef& rec = newOids_[i].record;
+            rec.Children = std::move(childrenOf[i]);
+            SortChildEntries(rec.Children);
+            WriteOidFile(path + RecordFileName(RecordKind::Oid, rec.FileId), rec);
+            Wrote();
+        }
+
+        // Each parent that was there once, read again now so nothing written since is lost.
+        std::vector<std::string> parents;
+        for (const auto& [fileId, entries] : linksInto)
+            parents.push_back(fileId);
+        std::sort(parents.begin(), parents.end());
+        for (const auto& fileId : parents) {
+            const std::string name = path + RecordFileName(RecordKind::Oid, fileId);
+            OidDef parent;
+            const ReadOutcome read = TryReadOidFile(name, parent);
+            if (fileId == kRootFileId && !FileExists(name)) {
+                ClearOidDef(parent);
+            } else if (!read.Ok()) {
+                throw ImportError(name + ": " + read.Cause + "; no child can be listed in it");
+            }
+            if (parent.FileId.empty()) parent.FileId = kRootFileId;
+            if (parent.ParentFileId.empty()) parent.ParentFileId = kRootFileId;
+            for (auto& entry : linksInto[fileId])
+                parent.Children.push_back(std::move(entry));
+            SortChildEntries(parent.Children);
+            WriteOidFile(name, parent);
+            Wrote();
+        }
+    }
+
+    const ImportList& list_;
+    const ImportOptions& options_;
+    RecordScan scan_;
+    std::unordered_map<std::string, std::string> present_; // dotted -> file number
+    std::unordered_set<std::string> raNames_;
+    std::unordered_map<std::string, std::size_t> planned_; // dotted -> index in newOids_
+    std::vector<NewOid> newOids_;
+    std::vector<RaDef> newRas_;
+    int nextOid_ = 1;
+    int nextRa_ = 1;
+    std::size_t total_ = 0;
+    ImportResult result_;
+};
+
+} // namespace
+
+ImportResult ImportOids(const ImportList& list, const ImportOptions& options) {
+    if (options.dryRun) return Importer(list, options).Run();
+    // The window's lock: nobody else writes while the numbers and links are worked out.
+    DirectoryLock lock(options.dataPath);
+    if (lock.GetStatus() == DirectoryLock::Status::HeldByOther)
+        throw ImportError(options.dataPath + ": another program writes there (process " +
+                          std::to_string(lock.HolderPid()) + " on " + lock.HolderHost() +
+                          "); close it first");
+    if (!lock.Locked()) throw ImportError(lock.FileName() + ": " + lock.Cause());
+    return Importer(list, options).Run();
+}
+
+} // namespace nodaria

@@ -1,0 +1,52 @@
+#pragma once
+// Every record file of a data directory, each read once, for the commands that look at the
+// whole registry at a time (check, import). The window never holds the registry like this.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/read_outcome.h"
+#include "store/vocabulary.h"
+
+namespace nodaria {
+
+struct ScannedFile {
+    std::string name;           // as it stands in the directory: "00000012.OID" (after the prefix)
+    std::string fileId;         // its 8 digits
+    ReadOutcome outcome;        // as TryReadOidFile and TryReadRaFile report it
+    std::vector<int> longLines; // 1-based numbers of lines over 255 characters
+    std::vector<std::string> badDates; // "line 7: CDAT2024-13-01: Invalid argument ..."
+    std::unique_ptr<OidDef> oid;       // OID files
+    std::unique_ptr<RaDef> ra;         // RA files
+};
+
+struct RecordScan {
+    // In name order.
+    std::vector<ScannedFile> oids;
+    std::vector<ScannedFile> ras;
+    // Leftovers of an interrupted save: ".00000012.OID.Ab3xYz".
+    std::vector<std::string> tempFiles;
+    // The largest number among the record names of each kind, -1 when there is none.
+    int maxOidNumber = -1;
+    int maxRaNumber = -1;
+
+    const ScannedFile* FindOid(const std::string& fileId) const;
+    const ScannedFile* FindRa(const std::string& fileId) const;
+
+    std::unordered_map<std::string, std::size_t> oidIndex;
+    std::unordered_map<std::string, std::size_t> raIndex;
+};
+
+// Lists the directory that dataPath names (a plain prefix of the file names, as everywhere)
+// once and reads every record file in it once. Throws EInOutError when the directory cannot
+// be listed.
+RecordScan ScanRecords(const std::string& dataPath);
+
+// The directory part of a data path ("." for a bare prefix) and the prefix after it.
+void SplitDataPath(const std::string& dataPath, std::string& dir, std::string& prefix);
+
+} // namespace nodaria

@@ -1,0 +1,82 @@
+#include "registry/export.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "registry/import.h"
+
+namespace nodaria {
+namespace {
+
+std::vector<ExportedOid> SampleOids() {
+    ExportedOid iso{"1", {"iso"}, "International", "", "", false, 0.0, 0.0};
+    ExportedOid org{"1.3",
+                    {"identified-organization", "org"},
+                    "Caf\xE9, \"bar\"",
+                    "line two\r\nline three",
+                    "ACME",
+                    true,
+                    ParseIsoDate("2024-01-02"),
+                    ParseIsoDate("2024-03-04")};
+    ExportedOid bare{"1.3.6", {}, "", "", "", false, 0.0, 0.0};
+    ExportedOid deep{"1.3.6.1", {"internet"}, "", "", "", false, 0.0, 0.0};
+    return {iso, org, bare, deep};
+}
+
+std::vector<ExportedRa> SampleRas() {
+    return {ExportedRa{"ACME", "Desk, first floor", "d@example.org", "+1",
+                       ParseIsoDate("2024-01-01"), 0.0}};
+}
+
+TEST(Export, CsvQuotesWhatNeedsItInUtf8AndImportReadsItBack) {
+    const std::string csv = ExportCsv(SampleOids(), SampleRas());
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "oid,identifiers,title,description,ra,draft,created,updated,contact,email,phone");
+    EXPECT_NE(csv.find("\r\n1.3,identified-organization org,\"Caf\xC3\xA9, \"\"bar\"\"\","
+                       "\"line two\r\nline three\",ACME,1,2024-01-02,2024-03-04,,,\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n,,,,ACME,,2024-01-01,0000-00-00,\"Desk, first floor\","
+                       "d@example.org,+1\r\n"),
+              std::string::npos);
+
+    const ImportList back = ParseImportList(csv, "export.csv");
+    ASSERT_EQ(back.oids.size(), 4u);
+    EXPECT_EQ(back.oids[1].dotted, "1.3");
+    EXPECT_EQ(back.oids[1].asn1Ids, (StringList{"identified-organization", "org"}));
+    EXPECT_EQ(back.oids[1].description, "Caf\xE9, \"bar\"\r\nline two\r\nline three");
+    EXPECT_EQ(back.oids[1].ra, std::optional<std::string>("ACME"));
+    EXPECT_TRUE(back.oids[1].draft);
+    EXPECT_EQ(back.oids[1].created, std::optional<double>(ParseIsoDate("2024-01-02")));
+    EXPECT_EQ(back.oids[1].updated, ParseIsoDate("2024-03-04"));
+    EXPECT_EQ(back.oids[0].created, std::optional<double>(0.0)); // unset stays unset
+    ASSERT_EQ(back.ras.size(), 1u);
+    EXPECT_EQ(back.ras[0].contactName, "Desk, first floor");
+}
+
+TEST(Export, JsonReadsBackWithAJsonParser) {
+    const auto json = nlohmann::json::parse(ExportJson(SampleOids(), SampleRas()));
+    ASSERT_EQ(json["oids"].size(), 4u);
+    const auto& org = json["oids"][1];
+    EXPECT_EQ(org["oid"], "1.3");
+    EXPECT_EQ(org["identifiers"], nlohmann::json::array({"identified-organization", "org"}));
+    EXPECT_EQ(org["title"], "Caf\xC3\xA9, \"bar\"");
+    EXPECT_EQ(org["description"], "line two\r\nline three");
+    EXPECT_EQ(org["draft"], true);
+    EXPECT_EQ(org["created"], "2024-01-02");
+    EXPECT_EQ(json["ras"][0]["contact"], "Desk, first floor");
+    EXPECT_EQ(nlohmann::json::parse(ExportJson({}, {})),
+              nlohmann::json::parse(R"({"oids": [], "ras": []})"));
+}
+
+TEST(Export, Asn1ModuleAssignsEachIdentifierOnTheNearestNamedAncestor) {
+    EXPECT_EQ(ExportAsn1(SampleOids()),
+              "NODARIA-REGISTRY DEFINITIONS ::=\nBEGIN\n\n"
+              "iso OBJECT IDENTIFIER ::= { 1 }\n"
+              "identified-organization OBJECT IDENTIFIER ::= { iso 3 }\n"
+              "internet OBJECT IDENTIFIER ::= { identified-organization 6 1 }\n"
+              "\nEND\n");
+}
+
+} // namespace
+} // namespace nodaria
