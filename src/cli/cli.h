@@ -1,0 +1,93 @@
+#pragma once
+// What the commands of nodaria-cli share: the data directory, arguments, output.
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/vocabulary.h"
+#include "tree/outline.h"
+
+namespace nodaria::cli {
+
+// Exit statuses.
+inline constexpr int kOk = 0;
+inline constexpr int kFound = 1; // check found problems; find or show matched nothing
+inline constexpr int kError = 2; // usage or I/O error
+
+// A command line the command cannot take; exits 2 with the command's usage.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Context {
+    std::optional<std::string> dataDir; // --data DIR
+    // The data path as record file names are formed from it: --data DIR with a trailing "/",
+    // else what the settings file names, read (and the key written when missing) as the
+    // window reads it.
+    std::string DataPath() const;
+    bool FromSettings() const { return !dataDir; }
+};
+
+struct Command {
+    const char* name;
+    const char* synopsis; // "tree [--depth N]"
+    const char* summary;  // one line for the command list
+    const char* help;     // the rest of "COMMAND --help"
+    int (*run)(Context&, const std::vector<std::string>& args);
+};
+
+extern const Command kTreeCommand;
+extern const Command kShowCommand;
+extern const Command kFindCommand;
+extern const Command kCheckCommand;
+extern const Command kImportCommand;
+extern const Command kExportCommand;
+extern const Command kEncodeCommand;
+extern const Command kDecodeCommand;
+
+// Options of one command: flags, options with a value ("--depth 3" or "--depth=3"), and the
+// rest in order. "--" ends the options.
+struct Args {
+    std::set<std::string> flags;
+    std::unordered_map<std::string, std::string> values;
+    std::vector<std::string> positionals;
+};
+Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
+               const std::set<std::string>& valued);
+
+// Record texts are Latin-1; the terminal and the arguments are UTF-8.
+void Print(const std::string& utf8);
+std::string ArgToLatin1(const std::string& arg);
+
+// The tree as the window loads it at start-up, with a lookup by dotted OID and RA name.
+class LoadedTree {
+public:
+    explicit LoadedTree(const std::string& dataPath);
+    TOutline& Tree() { return tree_; }
+    const std::string& DataPath() const { return dataPath_; }
+    // The first item in tree order; 0 when there is none.
+    int FindOid(const std::string& dotted) const;
+    int FindRa(const std::string& name) const;
+    // "1.3.6" of an OID item, the name of an RA item.
+    std::string KeyOf(int index) const;
+    bool IsOid(int index) const;
+    bool IsRa(int index) const;
+    // The record file of an item: data path, number, extension.
+    std::string FileOf(int index) const;
+
+private:
+    std::string dataPath_;
+    TOutline tree_;
+    std::unordered_map<std::string, int> oids_;
+    std::unordered_map<std::string, int> ras_;
+};
+
+// "OID:1.3" and "1.3" give "1.3"; "RA:ACME" gives "ACME".
+std::string WithoutPrefix(const std::string& text, const char* prefix);
+
+} // namespace nodaria::cli

@@ -1,0 +1,65 @@
+#include "cli/cli.h"
+#include "registry/notation.h"
+#include "registry/utf8.h"
+#include "store/oid_file.h"
+
+namespace nodaria::cli {
+namespace {
+
+int RunEncode(Context& context, const std::vector<std::string>& args) {
+    const Args parsed = ParseArgs(args, {}, {});
+    if (parsed.positionals.size() != 1) throw UsageError("encode takes one dotted OID");
+    const std::string dotted = WithoutPrefix(ArgToLatin1(parsed.positionals.front()), kOidPrefix);
+    std::string der;
+    try {
+        der = EncodeOidDerHex(dotted);
+    } catch (const NotationError& e) {
+        throw UsageError(Latin1ToUtf8(e.what()));
+    }
+    LoadedTree loaded(context.DataPath());
+    const auto firstIdentifier = [&](const std::string& prefix) {
+        const int index = loaded.FindOid(prefix);
+        if (index == 0) return std::string();
+        OidDef rec;
+        TryReadOidFile(loaded.FileOf(index), rec);
+        return rec.Asn1Ids.empty() ? std::string() : rec.Asn1Ids.front();
+    };
+    Print("DER: " + der + "\nASN.1: " + Latin1ToUtf8(Asn1ValueNotation(dotted, firstIdentifier)) +
+          "\n");
+    return kOk;
+}
+
+int RunDecode(Context&, const std::vector<std::string>& args) {
+    const Args parsed = ParseArgs(args, {}, {});
+    if (parsed.positionals.empty()) throw UsageError("decode takes hex bytes");
+    std::string hex;
+    for (const auto& p : parsed.positionals)
+        hex += p + " ";
+    try {
+        Print(DecodeOidDerHex(hex) + "\n");
+    } catch (const NotationError& e) {
+        throw UsageError(Latin1ToUtf8(e.what()));
+    }
+    return kOk;
+}
+
+} // namespace
+
+const Command kEncodeCommand = {
+    "encode", "encode OID", "DER and ASN.1 notation of an OID",
+    "Prints two lines: the DER encoding of the dotted OID as upper-case hex bytes, tag and\n"
+    "length included (\"DER: 06 03 2B 06 01\"), and its ASN.1 value notation with the first\n"
+    "identifier of each arc the registry holds, a bare number where it holds none\n"
+    "(\"ASN.1: { iso(1) identified-organization(3) dod(6) internet(1) }\"). The OID need not\n"
+    "be in the registry; it needs two arcs at least, the first 0, 1 or 2.\n",
+    RunEncode};
+
+const Command kDecodeCommand = {
+    "decode", "decode HEX", "the dotted OID of a DER encoding",
+    "Prints the dotted OID of a DER encoding given as hex bytes, with or without blanks, with\n"
+    "or without the tag 06 and the length (\"decode 06 03 2B 06 01\", \"decode 2B0601\").\n"
+    "A malformed encoding (a length that does not match, an arc with a leading 80, a last arc\n"
+    "cut off) is refused with exit status 2. Does not read the registry.\n",
+    RunDecode};
+
+} // namespace nodaria::cli

@@ -1,0 +1,95 @@
+#include "registry/export.h"
+#include "cli/cli.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/store_error.h"
+
+namespace nodaria::cli {
+namespace {
+
+template <class Def, class Read> Def ReadRecord(const std::string& fileName, Read read) {
+    Def rec;
+    const ReadOutcome outcome = read(fileName, rec);
+    if (!outcome.Ok() && outcome.Status != ReadStatus::CannotOpen)
+        throw EInOutError(0, outcome.Cause, fileName);
+    return rec;
+}
+
+int RunExport(Context& context, const std::vector<std::string>& args) {
+    const Args parsed = ParseArgs(args, {}, {"--format"});
+    if (parsed.positionals.size() > 1) throw UsageError("export takes at most one OID");
+    std::string format = "csv";
+    if (const auto it = parsed.values.find("--format"); it != parsed.values.end())
+        format = it->second;
+    if (format != "csv" && format != "json" && format != "asn1")
+        throw UsageError("--format is csv, json or asn1, not '" + format + "'");
+
+    LoadedTree loaded(context.DataPath());
+    TOutline& tree = loaded.Tree();
+    int first = 1, last = tree.Count();
+    bool whole = parsed.positionals.empty();
+    if (!whole) {
+        const std::string dotted =
+            WithoutPrefix(ArgToLatin1(parsed.positionals.front()), kOidPrefix);
+        first = loaded.FindOid(dotted);
+        if (first == 0)
+            throw UsageError("no OID " + parsed.positionals.front() + " in the registry");
+        // The subtree ends before the next item that is not below it.
+        const int level = tree.ItemAt(first).Level();
+        last = first;
+        while (last < tree.Count() && tree.ItemAt(last + 1).Level() > level)
+            ++last;
+    }
+
+    std::vector<ExportedOid> oids;
+    std::vector<ExportedRa> ras;
+    for (int i = first; i <= last; ++i) {
+        if (loaded.IsOid(i)) {
+            auto rec = ReadRecord<OidDef>(loaded.FileOf(i), TryReadOidFile);
+            ExportedOid o;
+            o.dotted = loaded.KeyOf(i);
+            o.asn1Ids = rec.Asn1Ids;
+            SplitDescription(rec.Description, o.title, o.description);
+            o.ra = rec.Ra;
+            o.draft = rec.Draft;
+            o.created = rec.Created;
+            o.updated = rec.Updated;
+            oids.push_back(std::move(o));
+        } else if (whole && loaded.IsRa(i)) {
+            auto rec = ReadRecord<RaDef>(loaded.FileOf(i), TryReadRaFile);
+            ExportedRa r;
+            r.name = loaded.KeyOf(i);
+            r.contactName = rec.ContactName;
+            r.contactEmail = rec.ContactEmail;
+            r.contactPhone = rec.ContactPhone;
+            r.created = rec.Created;
+            r.updated = rec.Updated;
+            ras.push_back(std::move(r));
+        }
+    }
+    if (format == "csv") Print(ExportCsv(oids, ras));
+    if (format == "json") Print(ExportJson(oids, ras));
+    if (format == "asn1") Print(ExportAsn1(oids));
+    return kOk;
+}
+
+} // namespace
+
+const Command kExportCommand = {
+    "export", "export [--format csv|json|asn1] [OID]", "the registry or one subtree",
+    "Writes the registry, or the subtree of OID, to standard output in UTF-8, in tree order.\n"
+    "\n"
+    "  --format csv    (the default) RFC 4180 with a header line: oid, identifiers (separated\n"
+    "                  by blanks), title, description (the further lines, with their line\n"
+    "                  breaks), ra, draft (1 or 0), created, updated (0000-00-00 when unset),\n"
+    "                  and contact, email, phone. After the OIDs each RA is a row with an\n"
+    "                  empty oid, its name in ra. 'nodaria-cli import' reads it back.\n"
+    "  --format json   an object with the lists \"oids\" and \"ras\" of the same fields\n"
+    "  --format asn1   an ASN.1 module with a value assignment\n"
+    "                  \"id OBJECT IDENTIFIER ::= { parent-id n }\" for every OID with an\n"
+    "                  identifier\n"
+    "\n"
+    "With OID only that OID and the OIDs below it are written, and no RAs.\n",
+    RunExport};
+
+} // namespace nodaria::cli

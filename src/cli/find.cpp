@@ -1,0 +1,79 @@
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "registry/utf8.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+
+namespace nodaria::cli {
+namespace {
+
+// Latin-1 letters in small letters: A-Z, and the accented capitals but the multiplication sign.
+std::string Folded(std::string s) {
+    for (char& ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            ch = static_cast<char>(c + 32);
+    }
+    return s;
+}
+
+bool Contains(const std::string& text, const std::string& foldedNeedle) {
+    return Folded(text).find(foldedNeedle) != std::string::npos;
+}
+
+int RunFind(Context& context, const std::vector<std::string>& args) {
+    const Args parsed = ParseArgs(args, {}, {});
+    if (parsed.positionals.size() != 1) throw UsageError("find takes one text");
+    const std::string text = ArgToLatin1(parsed.positionals.front());
+    if (text.empty()) throw UsageError("find needs a text that is not empty");
+    const std::string needle = Folded(text);
+    const std::string prefix = Folded(WithoutPrefix(Folded(text), "oid:"));
+
+    LoadedTree loaded(context.DataPath());
+    TOutline& tree = loaded.Tree();
+    std::string out;
+    for (int i = 1; i <= tree.Count(); ++i) {
+        bool match = false;
+        const std::string key = loaded.KeyOf(i);
+        if (loaded.IsOid(i)) {
+            match = key.compare(0, prefix.size(), prefix) == 0;
+            if (!match) {
+                OidDef rec;
+                TryReadOidFile(loaded.FileOf(i), rec);
+                match = Contains(rec.Description, needle);
+                for (const auto& id : rec.Asn1Ids)
+                    match = match || Contains(id, needle);
+            }
+        } else if (loaded.IsRa(i)) {
+            match = Contains(key, needle);
+            if (!match) {
+                RaDef rec;
+                TryReadRaFile(loaded.FileOf(i), rec);
+                match = Contains(rec.ContactName, needle) || Contains(rec.ContactEmail, needle) ||
+                        Contains(rec.ContactPhone, needle);
+            }
+        }
+        if (match) out += Latin1ToUtf8(key + "\t" + tree.ItemAt(i).Text()) + "\n";
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "nodaria-cli find: nothing matches %s\n",
+                     parsed.positionals.front().c_str());
+        return kFound;
+    }
+    Print(out);
+    return kOk;
+}
+
+} // namespace
+
+const Command kFindCommand = {
+    "find", "find TEXT", "OIDs and RAs that match TEXT",
+    "Lists, in tree order, the OIDs whose dotted form starts with TEXT (with or without\n"
+    "\"OID:\") or whose ASN.1 identifiers, title or additional information contain it, and the\n"
+    "RAs whose name, contact name, e-mail address or phone number contain it, letter case\n"
+    "ignored. Each match is one line: the dotted OID or RA name, a tab, and its caption.\n"
+    "Exit status 1 when nothing matches.\n",
+    RunFind};
+
+} // namespace nodaria::cli

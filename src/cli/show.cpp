@@ -1,0 +1,96 @@
+#include "cli/cli.h"
+#include "registry/export.h"
+#include "registry/utf8.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/store_error.h"
+
+namespace nodaria::cli {
+namespace {
+
+void Field(std::string& out, const char* label, const std::string& value) {
+    out += std::string(label) + " " + Latin1ToUtf8(value) + "\n";
+}
+
+// Each line of a multi-line value as a field of its own; an empty value still shows.
+void Lines(std::string& out, const char* label, const std::string& value) {
+    std::size_t pos = 0;
+    do {
+        const auto crlf = value.find("\r\n", pos);
+        Field(out, label, value.substr(pos, crlf == std::string::npos ? crlf : crlf - pos));
+        pos = crlf == std::string::npos ? crlf : crlf + 2;
+    } while (pos != std::string::npos);
+}
+
+// The OID page's fields in its order.
+std::string OidPageText(LoadedTree& loaded, int index) {
+    OidDef rec;
+    const ReadOutcome read = TryReadOidFile(loaded.FileOf(index), rec);
+    if (!read.Ok() && read.Status != ReadStatus::CannotOpen)
+        throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    std::string title, rest;
+    SplitDescription(rec.Description, title, rest);
+    std::string out;
+    Field(out, "Filename:", RecordFileName(RecordKind::Oid, loaded.Tree().ItemAt(index).Data));
+    Field(out, "OID:", loaded.KeyOf(index));
+    if (rec.Asn1Ids.empty()) Field(out, "ASN.1 ID:", "");
+    for (const auto& id : rec.Asn1Ids)
+        Field(out, "ASN.1 ID:", id);
+    Field(out, "Draft OID:", rec.Draft ? "yes" : "no");
+    Field(out, "Title:", title);
+    Lines(out, "Additional information:", rest);
+    Field(out, "RA:", rec.Ra);
+    Field(out, "Created:", FormatIsoDate(rec.Created));
+    Field(out, "Updated:", FormatIsoDate(rec.Updated));
+    return out;
+}
+
+std::string RaPageText(LoadedTree& loaded, int index) {
+    RaDef rec;
+    const ReadOutcome read = TryReadRaFile(loaded.FileOf(index), rec);
+    if (!read.Ok() && read.Status != ReadStatus::CannotOpen)
+        throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    std::string out;
+    Field(out, "Filename:", RecordFileName(RecordKind::Ra, loaded.Tree().ItemAt(index).Data));
+    Field(out, "RA:", loaded.KeyOf(index));
+    Field(out, "Created:", FormatIsoDate(rec.Created));
+    Field(out, "Name:", rec.ContactName);
+    Field(out, "E-Mail:", rec.ContactEmail);
+    Field(out, "Phone:", rec.ContactPhone);
+    Field(out, "Updated:", FormatIsoDate(rec.Updated));
+    return out;
+}
+
+int RunShow(Context& context, const std::vector<std::string>& args) {
+    const Args parsed = ParseArgs(args, {}, {});
+    if (parsed.positionals.size() != 1) throw UsageError("show takes one OID or RA name");
+    const std::string arg = ArgToLatin1(parsed.positionals.front());
+    LoadedTree loaded(context.DataPath());
+    const std::string dotted = WithoutPrefix(arg, kOidPrefix);
+    if (arg.compare(0, kRaPrefixSize, kRaPrefix) != 0) {
+        if (const int index = loaded.FindOid(dotted)) {
+            Print(OidPageText(loaded, index));
+            return kOk;
+        }
+    }
+    if (const int index = loaded.FindRa(WithoutPrefix(arg, kRaPrefix))) {
+        Print(RaPageText(loaded, index));
+        return kOk;
+    }
+    std::fprintf(stderr, "nodaria-cli show: no OID or RA %s\n", parsed.positionals.front().c_str());
+    return kFound;
+}
+
+} // namespace
+
+const Command kShowCommand = {
+    "show", "show OID|RANAME", "one record, field by field",
+    "Prints one record as its page in the window shows it, one \"Field: value\" a line in\n"
+    "the page's order: for an OID the file name, OID, each ASN.1 identifier, the draft mark,\n"
+    "title, each line of the additional information, RA and the two dates; for an RA the file\n"
+    "name, name, creation date, contact name, e-mail address, phone number and update date.\n"
+    "OID is a dotted OID, with or without \"OID:\"; RANAME an RA name, with or without \"RA:\".\n"
+    "Exit status 1 when there is no such OID or RA.\n",
+    RunShow};
+
+} // namespace nodaria::cli

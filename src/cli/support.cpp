@@ -1,0 +1,118 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "cli/cli.h"
+#include "registry/utf8.h"
+#include "store/settings.h"
+#include "store/store_error.h"
+#include "store/vocabulary.h"
+#include "tree/loaders.h"
+
+namespace nodaria::cli {
+
+std::string Context::DataPath() const {
+    if (!dataDir) return GetDataPath();
+    struct stat st {};
+    if (::stat(dataDir->c_str(), &st) != 0) {
+        const int err = errno;
+        throw EInOutError(err, std::strerror(err), *dataDir);
+    }
+    if (!S_ISDIR(st.st_mode)) throw EInOutError(ENOTDIR, "not a directory", *dataDir);
+    return dataDir->back() == '/' ? *dataDir : *dataDir + "/";
+}
+
+Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
+               const std::set<std::string>& valued) {
+    Args parsed;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!options || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            parsed.positionals.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options = false;
+            continue;
+        }
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        if (flags.count(name) && eq == std::string::npos) {
+            parsed.flags.insert(name);
+        } else if (valued.count(name)) {
+            if (eq != std::string::npos)
+                parsed.values[name] = arg.substr(eq + 1);
+            else if (i + 1 < args.size())
+                parsed.values[name] = args[++i];
+            else
+                throw UsageError(name + " needs a value");
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    return parsed;
+}
+
+void Print(const std::string& utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+std::string ArgToLatin1(const std::string& arg) {
+    const auto latin1 = Utf8ToLatin1(arg);
+    if (!latin1) throw UsageError("'" + arg + "' holds a character outside Latin-1");
+    return *latin1;
+}
+
+std::string WithoutPrefix(const std::string& text, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    return text.compare(0, n, prefix) == 0 ? text.substr(n) : text;
+}
+
+LoadedTree::LoadedTree(const std::string& dataPath) : dataPath_(dataPath) {
+    const LoadReport report = LoadTree(tree_, nullptr, kMaxItems, [this]() { return dataPath_; });
+    // The window names them in one message and goes on; so does every command.
+    for (const auto& failure : report.Failures)
+        std::fprintf(stderr, "nodaria-cli: %s: %s (skipped)\n",
+                     Latin1ToUtf8(dataPath_ + failure.FileName).c_str(),
+                     Latin1ToUtf8(failure.Cause).c_str());
+    // Only items bound to their record have a page; the first in tree order counts.
+    for (int i = tree_.Count(); i >= 1; --i) {
+        if (!tree_.ItemAt(i).IsBound()) continue;
+        if (IsOid(i)) oids_[KeyOf(i)] = i;
+        if (IsRa(i)) ras_[KeyOf(i)] = i;
+    }
+}
+
+bool LoadedTree::IsOid(int index) const {
+    return tree_.ItemAt(index).Text().compare(0, kOidPrefixSize, kOidPrefix) == 0;
+}
+
+bool LoadedTree::IsRa(int index) const {
+    return tree_.ItemAt(index).Text().compare(0, kRaPrefixSize, kRaPrefix) == 0;
+}
+
+std::string LoadedTree::KeyOf(int index) const {
+    const std::string& text = tree_.ItemAt(index).Text();
+    if (IsRa(index)) return AfterPrefix(text, kRaPrefixSize);
+    // The page's OID field: the caption up to its first blank.
+    return AfterPrefix(text.substr(0, text.find(' ')), kOidPrefixSize);
+}
+
+std::string LoadedTree::FileOf(int index) const {
+    const auto kind = IsOid(index) ? RecordKind::Oid : RecordKind::Ra;
+    return dataPath_ + RecordFileName(kind, tree_.ItemAt(index).Data);
+}
+
+int LoadedTree::FindOid(const std::string& dotted) const {
+    const auto it = oids_.find(dotted);
+    return it == oids_.end() ? 0 : it->second;
+}
+
+int LoadedTree::FindRa(const std::string& name) const {
+    const auto it = ras_.find(name);
+    return it == ras_.end() ? 0 : it->second;
+}
+
+} // namespace nodaria::cli
