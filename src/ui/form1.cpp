@@ -318,6 +318,27 @@ void TForm1::BuildControls() {
 
     BuildFindBar(treePane);
     BuildStatusBar(outer);
+    BuildNotationLine();
+}
+
+void TForm1::BuildNotationLine() {
+    // In the band above the OID page's buttons, so no control of the page moves; selectable,
+    // but not a Tab stop.
+    NotationEdit = Make<QLineEdit>(Panel2, "NotationEdit");
+    NotationEdit->setReadOnly(true);
+    NotationEdit->setFrame(false);
+    NotationEdit->setFocusPolicy(Qt::ClickFocus);
+    NotationEdit->setAccessibleName(QStringLiteral("Notation"));
+    QFont font = NotationEdit->font();
+    font.setPixelSize(10);
+    NotationEdit->setFont(font);
+    NotationEdit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    NotationEdit->setGeometry(6, 0, 419, 14);
+    NotationEdit->setTextMargins(0, 0, 0, 0);
+    Outline1View->OnCopy = [this](const TreeItem& item) { CopyItem(item); };
+    Outline1View->OnItemMenu = [this](const TreeItem& item, const QPoint& at) {
+        ShowItemMenu(item, at);
+    };
 }
 
 void TForm1::BuildFindBar(QWidget* pane) {

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPoint;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -84,6 +85,7 @@ public:
     // tree, and the status bar with the last action, the data directory and the counts
     QSplitter* Splitter1 = nullptr;
     FindBar* FindBar1 = nullptr;
+    QLineEdit* NotationEdit = nullptr; // on the OID page: the shown OID's three notations
     QStatusBar* StatusBar1 = nullptr;
     QLabel *StatusMessage = nullptr, *StatusDataDir = nullptr, *StatusCounts = nullptr;
     // the Tag of the two Delete buttons: 1 while their deletion runs
@@ -144,7 +146,11 @@ public:
     // The OID, or its nearest ancestor with a note that the OID is not in the registry.
     void GoToOid(const std::string& dotted);
     void CloseByKey(); // Ctrl+Q, through the close query
-    void ShowAbout();  // F1
+    // --- copying and notation (handlers/copy.cpp) ---
+    void CopyItem(const TreeItem& item); // Ctrl+C in the tree
+    void ShowItemMenu(const TreeItem& item, const QPoint& globalPos);
+    void ShowNotation();
+    void ShowAbout(); // F1
 
     // --- dialogs (dialogs.cpp) ---
     [[noreturn]] void ShowError(const std::string& message);
@@ -187,6 +193,7 @@ private:
     void BuildControls();
     void BuildStatusBar(QVBoxLayout* outer);
     void BuildFindBar(QWidget* pane);
+    void BuildNotationLine();
     void WireShortcuts();
     std::string FindKeyShown() const;
     // Record numbers of the OIDs whose files hold the key's words; nothing when cancelled.

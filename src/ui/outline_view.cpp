@@ -1,11 +1,14 @@
 #include "ui/outline_view.h"
 
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <vector>
 
 #include "ui/latin1.h"
+#include "ui/tree_icons.h"
 
 namespace nodaria {
 
@@ -41,8 +44,22 @@ bool TOutlineModel::hasChildren(const QModelIndex& parent) const {
 }
 
 QVariant TOutlineModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
-    return ToQString(ItemOf(index)->Text());
+    if (!index.isValid()) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return ToQString(ItemOf(index)->Text());
+    case Qt::DecorationRole:
+        return TreeIcon(ItemOf(index)->Text());
+    default:
+        return {};
+    }
+}
+
+QVariant TOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("Registry");
+    return {};
 }
 
 Qt::ItemFlags TOutlineModel::flags(const QModelIndex& index) const {
@@ -158,6 +175,11 @@ TOutlineView::TOutlineView(TOutline& tree, Dialogs& dialogs, QWidget* parent)
     model_ = new TOutlineModel(tree_, *this);
     setModel(model_);
     setHeaderHidden(true);
+    // Long captions scroll sideways instead of losing their ends.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setIconSize(QSize(16, 16));
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -287,9 +309,31 @@ void TOutlineView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TOutlineView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Opens or closes the selected item, through the model like the mouse.
+        if (current.isValid()) {
+            const TreeItem* item = model_->ItemOf(current);
+            if (!item->Children().empty()) {
+                Guard([&] {
+                    if (item->Expanded())
+                        tree_.UserCollapse(item->Index());
+                    else
+                        tree_.UserExpand(item->Index());
+                });
+            }
+        }
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        if (current.isValid() && OnCopy) Guard([&] { OnCopy(*model_->ItemOf(current)); });
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Asterisk) {
         // Expands the current item and everything below it, top down, through the model.
-        const QModelIndex current = currentIndex();
         if (current.isValid()) {
             TreeItem* item = model_->ItemOf(current);
             Guard([&] { ExpandSubtree(item); });
@@ -298,6 +342,18 @@ void TOutlineView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void TOutlineView::contextMenuEvent(QContextMenuEvent* event) {
+    // The row under the mouse, or the selected one for the menu key; the selection stays.
+    QModelIndex row =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!row.isValid() || !OnItemMenu) return;
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(visualRect(row).center());
+    Guard([&] { OnItemMenu(*model_->ItemOf(row), at); });
+    event->accept();
 }
 
 QItemSelectionModel::SelectionFlags TOutlineView::selectionCommand(const QModelIndex& index,

@@ -24,7 +24,10 @@ public:
     int rowCount(const QModelIndex& parent) const override;
     int columnCount(const QModelIndex& parent) const override;
     bool hasChildren(const QModelIndex& parent) const override;
+    // The caption, its icon, and the whole caption again as the tooltip.
     QVariant data(const QModelIndex& index, int role) const override;
+    // The tree's one column is the registry; no stray number on the accessibility bus.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     QModelIndex IndexOf(const TreeItem* item) const; // invalid for the top and nullptr
@@ -74,6 +77,10 @@ public:
     // Applies the model's expanded states to the whole view (after a reset).
     void ApplyExpandedStates();
 
+    // Ctrl+C on a row, and the context menu of a row at a place on the screen.
+    std::function<void(const TreeItem&)> OnCopy;
+    std::function<void(const TreeItem&, const QPoint&)> OnItemMenu;
+
     bool Quiet() const { return quiet_ > 0; }
     void BeginQuiet() { ++quiet_; }
     void EndQuiet() { --quiet_; }
@@ -83,6 +90,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 

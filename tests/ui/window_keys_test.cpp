@@ -1,5 +1,7 @@
-// The window's own keys: Ctrl+Q through the close query, F1, Ctrl+S where nothing can be
-// saved; and the splitter between the pages and the tree.
+// The window's own keys: Enter in the tree, Ctrl+Q through the close query, F1, Ctrl+S where
+// nothing can be saved; the tree's rows: tooltips, icons, no stray header; and the splitter
+// between the pages and the tree.
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSplitter>
 
@@ -15,6 +17,32 @@ protected:
         Start();
     }
 };
+
+TEST_F(WindowKeysTest, EnterInTheTreeOpensAndClosesTheSelectedItem) {
+    const int dod = FindItem(*form, "OID:1.3.6 dod [DRAFT]");
+    Click(dod);
+    Focus(form->Outline1View);
+    ASSERT_TRUE(form->Outline1.ItemAt(dod).Expanded());
+    QTest::keyClick(form->Outline1View, Qt::Key_Return);
+    EXPECT_FALSE(form->Outline1.ItemAt(dod).Expanded());
+    EXPECT_FALSE(form->Outline1View->isExpanded(ModelIndexOf(*form, dod)));
+    QTest::keyClick(form->Outline1View, Qt::Key_Enter);
+    EXPECT_TRUE(form->Outline1.ItemAt(dod).Expanded());
+    EXPECT_TRUE(form->Outline1View->isExpanded(ModelIndexOf(*form, dod)));
+    EXPECT_EQ(Selected(), dod);
+    EXPECT_EQ(dialogs.beeps, 0);
+}
+
+TEST_F(WindowKeysTest, RowsShowTheirWholeCaptionAsTooltipWithAnIconAndNoHeader) {
+    const QModelIndex row = ModelIndexOf(*form, FindItem(*form, "OID:1.3.6 dod [DRAFT]"));
+    EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), "OID:1.3.6 dod [DRAFT]");
+    EXPECT_FALSE(row.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(form->Outline1View->header()->isHidden());
+    EXPECT_EQ(form->Outline1View->model()->headerData(0, Qt::Horizontal).toString(), "Registry");
+    // Long captions scroll instead of being cut.
+    EXPECT_EQ(form->Outline1View->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    EXPECT_EQ(form->Outline1View->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
 
 TEST_F(WindowKeysTest, CtrlQClosesThroughTheCloseQuerySoThePageIsSaved) {
     Click(FindItem(*form, "RA:BETA"));

@@ -25,6 +25,7 @@ void TForm1::RefreshOidCaption() {
     std::string caption = TrimBlanks(Short(FromQString(Edit4->text()) + " " + FirstAsn1Id()));
     if (CheckBox1->isChecked()) caption = Short(caption + kDraftMark);
     Outline1.ItemAt(Outline1.SelectedIndex()).SetText(caption);
+    ShowNotation();
 }
 
 void TForm1::Button1Click() {

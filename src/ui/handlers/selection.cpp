@@ -120,6 +120,7 @@ void TForm1::Outline1Change(int) {
         SetField(Edit6, page.Updated);
         Edit7->clear();
         Edit1->clear();
+        ShowNotation();
     }
     if (caption().starts_with(kRaPrefix)) {
         Notebook1->setCurrentIndex(kPageRa);

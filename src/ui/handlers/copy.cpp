@@ -1,0 +1,54 @@
+// Copying from the tree (Ctrl+C and a row's context menu), and the notations of the OID the
+// OID page shows. All of it comes from the captions, so no file is read.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "ui/form1.h"
+#include "ui/latin1.h"
+#include "ui/notation_text.h"
+
+namespace nodaria {
+
+namespace {
+
+void ToClipboard(const std::string& text) {
+    QApplication::clipboard()->setText(ToQString(text));
+}
+
+} // namespace
+
+void TForm1::CopyItem(const TreeItem& item) {
+    ToClipboard(CopyTextOf(item.Text()));
+}
+
+void TForm1::ShowItemMenu(const TreeItem& item, const QPoint& globalPos) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TreeMenu"));
+    const auto copy = [&menu](const char* label, const std::string& text) {
+        QAction* action = menu.addAction(QString::fromLatin1(label));
+        action->setEnabled(!text.empty());
+        connect(action, &QAction::triggered, &menu, [text] { ToClipboard(text); });
+    };
+    const OidNotations notations = NotationsOf(item);
+    if (!notations.dotted.empty()) {
+        copy("Copy dotted OID", notations.dotted);
+        copy("Copy ASN.1 notation", notations.asn1);
+        copy("Copy DER encoding", notations.der);
+    } else {
+        copy("Copy", CopyTextOf(item.Text()));
+    }
+    menu.exec(globalPos);
+}
+
+void TForm1::ShowNotation() {
+    const int selected = Outline1.SelectedIndex();
+    const std::string line =
+        selected > 0 ? NotationLine(NotationsOf(Outline1.ItemAt(selected))) : std::string();
+    NotationEdit->setText(ToQString(line));
+    NotationEdit->setCursorPosition(0);
+    NotationEdit->setToolTip(NotationEdit->text());
+}
+
+} // namespace nodaria
