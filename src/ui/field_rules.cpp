@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "registry/rules.h"
+#include "ui/accessibility.h"
 #include "ui/form1.h"
 
 namespace nodaria {
@@ -238,11 +239,16 @@ QString LeftText(int left) {
 }
 
 // A one-line field with a plain length limit; its tooltip tells what is left.
-void LimitLine(TForm1& form, QLineEdit* edit, Charset charset, int limit) {
+// A field with a character rule tells it before the limit.
+void LimitLine(TForm1& form, QLineEdit* edit, Charset charset, int limit,
+               const char* rule = nullptr) {
     edit->setValidator(new FieldValidator(
         form, *edit, charset, [limit](const QString& text) { return text.size() <= limit; }));
-    const auto tell = [edit, limit] {
-        edit->setToolTip(QStringLiteral("At most %1 characters: %2")
+    const QString prefix =
+        rule != nullptr ? QString::fromLatin1(rule) + QStringLiteral("; ") : QString();
+    const auto tell = [edit, limit, prefix] {
+        edit->setToolTip(prefix +
+                         QStringLiteral("At most %1 characters: %2")
                              .arg(limit)
                              .arg(LeftText(limit - static_cast<int>(edit->text().size()))));
     };
@@ -289,9 +295,9 @@ void ApplyFieldRules(TForm1& form) {
     LimitLine(form, form.Edit11, Charset::SingleLine, kLineMax);
     LimitLine(form, form.Edit12, Charset::SingleLine, kLineMax);
     LimitLine(form, form.Edit13, Charset::SingleLine, kLineMax);
-    LimitLine(form, form.Edit7, Charset::Latin1, kLineMax);
+    LimitLine(form, form.Edit7, Charset::Latin1, kLineMax, kIdentifierRule);
     // Its character rule (capitals and "-") stays in front of the limit.
-    LimitLine(form, form.Edit8, Charset::Latin1, kRaNameLimit);
+    LimitLine(form, form.Edit8, Charset::Latin1, kRaNameLimit, kRaNameRule);
     LimitDescription(form);
 }
 

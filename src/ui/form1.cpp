@@ -26,6 +26,7 @@
 
 #include "registry/rules.h"
 #include "tree/loaders.h"
+#include "ui/accessibility.h"
 #include "ui/field_rules.h"
 #include "ui/find_bar.h"
 #include "ui/latin1.h"
@@ -184,6 +185,7 @@ TForm1::TForm1(Dialogs& dialogsRef, QWidget* parent) : QWidget(parent), dialogs(
     resize(kClientWidth, kClientHeight);
     FormCreate();
     ApplyFieldRules(*this);
+    ApplyAccessibility(*this);
 }
 
 TForm1::~TForm1() {
