@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "registry/pages.h"
 #include "store/settings.h"
@@ -16,6 +19,44 @@
 namespace nodaria {
 
 using DataPathSource = std::function<std::string()>;
+
+// An operation refused before it changed anything, or stopped by a failure on the way.
+// what() is the main text (the store's own text where the store failed); Detail() names the
+// file and what was not done ("00000012.OID was not saved.").
+class EOperationError : public std::runtime_error {
+public:
+    EOperationError(const std::string& text, std::string detail)
+        : std::runtime_error(text), detail_(std::move(detail)) {}
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+// An OID record as its tree item names it: record number and dotted OID. {0, ""} is the
+// root; any other pairing with 0 or an empty OID is refused, so no item bound wrongly can
+// reach the root's file.
+struct OidRef {
+    std::int32_t Number = 0;
+    std::string Oid;
+};
+
+// An RA record as its tree item names it: record number and name.
+struct RaRef {
+    std::int32_t Number = 0;
+    std::string Name;
+};
+
+// Record numbers that links known to the program name, whether their files exist or not.
+using LinkedNumbers = std::set<std::int32_t>;
+
+// What the user should hear of that did not stop the operation.
+using Notes = std::vector<std::string>;
+
+struct CreatedOid {
+    std::string Number; // 8 digits
+    std::string Ra;     // the parent's, which the new OID takes
+};
 
 class Registry {
 public:
@@ -32,27 +73,30 @@ public:
     bool SaveOidPage(const std::string& fileName, const OidPage& page) const;
     bool SaveRaPage(const std::string& fileName, const RaPage& page) const;
 
-    // The first free record number of a kind; the root's number is never free.
-    std::string NewNumber(RecordKind kind) const;
+    // The next record number of a kind: above every numbered file of that kind and every
+    // linked number; the root's number is never handed out.
+    std::string NewNumber(RecordKind kind, const LinkedNumbers& linked) const;
 
-    // Lists the new child in its parent's CHLD lines (the root file gets its identity the
-    // first time it is written) and gives back the RA the parent has stored.
-    std::string LinkChild(std::int32_t parentNumber, const std::string& childNumber,
-                          const std::string& childOid) const;
-    // Writes the new child's file; the rest of a file already of that name stays.
-    void WriteNewOid(const std::string& number, const std::string& oid, const std::string& ra,
-                     std::int32_t parentNumber, const std::string& parentOid) const;
-    void WriteNewRa(const std::string& number, const std::string& name) const;
-    // Lists the new RA in the RA root, made when it is missing.
-    void LinkRa(const std::string& number, const std::string& name) const;
-
-    // True when the file was there and is gone.
-    bool DeleteRecordFile(RecordKind kind, std::int32_t number) const;
-    // Takes the first CHLD entry of oid out of the parent's file, which is written either way.
-    void UnlinkChild(std::int32_t parentNumber, const std::string& oid) const;
-    // Takes the RA's entry out of the RA root; the stored name of the entry taken, nothing
-    // when no entry lists the number.
-    std::optional<std::string> UnlinkRa(std::int32_t number) const;
+    // The operations on two files (operations.cpp), ordered so that an interruption at any
+    // point leaves at most a record that nothing links, never a link to a missing file. Each
+    // refuses a record that does not read or holds another record than its item names.
+    //
+    // Writes the new OID's file, then lists it in its parent's (the root file gets its
+    // identity the first time it is written). The new OID takes the RA the parent stores.
+    CreatedOid CreateOid(const OidRef& parent, const std::string& oid, const LinkedNumbers& linked,
+                         Notes& notes) const;
+    // Takes the OID's entry out of its parent, then deletes its file and every file below it;
+    // how many files went.
+    int DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes) const;
+    // Writes the new RA's file, then lists it in the RA root (made when missing). Returns the
+    // new RA's 8-digit number.
+    std::string CreateRa(const std::string& name, const LinkedNumbers& linked, Notes& notes) const;
+    struct DeletedRa {
+        std::optional<std::string> RemovedName; // the stored name of the root entry taken
+        bool FileDeleted = false;               // false when the file was already gone
+    };
+    // Takes the RA's entry out of the RA root, then deletes its file.
+    DeletedRa DeleteRa(const RaRef& ra, Notes& notes) const;
 
     const DataPathSource& DataPath() const { return dataPath_; }
 
@@ -60,8 +104,9 @@ private:
     DataPathSource dataPath_;
 };
 
-// Deletes every OID file whose stored OID lies below oid, so files no parent lists go too.
-// Returns how many were deleted.
+// Deletes every OID file whose stored OID lies below oid, so files no parent lists go too;
+// the shallowest first, and none below a file that could not be deleted, so no file left
+// links one that is gone. How many files went.
 int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid);
 
 } // namespace nodaria

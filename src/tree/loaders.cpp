@@ -155,6 +155,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
         work.pop_back();
         const std::string fileId = FileIdOf(step.Entry);
         const std::string oid = TailOf(step.Entry);
+        report.LinkedOids.insert(StrToInt(fileId));
         ClearOidDef(rec);
         ItemLink link = ItemLink::Bound;
         std::string cause;
@@ -244,6 +245,8 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
         ClearRaDef(*root);
         link = ItemLink::Unreadable;
     }
+    for (const std::string& entry : root->Children)
+        if (NamesRecordFile(FileIdOf(entry))) report.LinkedRas.insert(StrToInt(FileIdOf(entry)));
     BuildRaTree(tree, *root, 0, addName, link);
     FreeRaDef(root);
 }

@@ -2,7 +2,9 @@
 // Loading the two branches of the registry tree from the record files.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct LoadFailure {
 // What a load found wrong, in the order met; the rest of the registry loaded.
 struct LoadReport {
     std::vector<LoadFailure> Failures;
+    // The record numbers the links read name, whether their files exist or not: numbers
+    // never to be given to a new record.
+    std::set<std::int32_t> LinkedOids;
+    std::set<std::int32_t> LinkedRas;
 };
 
 // The one message after a load that skipped records, each with its file and cause; the

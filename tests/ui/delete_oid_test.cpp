@@ -92,8 +92,8 @@ TEST_F(DeleteOidTest, TopLevelOidListedTwiceLosesOneRootEntry) {
     EXPECT_EQ(f.Button6Tag, 0);
 }
 
-// The parent's file cannot be written: the failure is reported, the guard is down again and
-// the tree still shows the item; the files deleted before it stay deleted.
+// The parent's file cannot be read: the failure is reported, the guard is down again, the
+// tree still shows the item, and no file is deleted, for the parent would still link it.
 TEST_F(DeleteOidTest, FailureWritingTheParentLeavesTheTreeAndClearsTheGuard) {
     reg.Write("00000000.OID", {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000011"});
     reg.Write("00000001.OID", {"VERS2022", "SELF000000011", "SUPR00000000", "CHLD000000021.5"});
@@ -108,7 +108,7 @@ TEST_F(DeleteOidTest, FailureWritingTheParentLeavesTheTreeAndClearsTheGuard) {
     EXPECT_EQ(dialogs.boxes[1].kind, Box::Failure);
     EXPECT_EQ(f.Button6Tag, 0);
     EXPECT_EQ(Selected(), FindItem(f, "OID:1.5"));
-    EXPECT_FALSE(reg.Exists("00000002.OID"));
+    EXPECT_TRUE(reg.Exists("00000002.OID"));
 }
 
 } // namespace

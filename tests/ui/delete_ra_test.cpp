@@ -10,9 +10,10 @@ namespace {
 
 using DeleteRaTest = FormTest;
 
-// Number 2 is in the root twice, first as Acme, then as ALIAS. Deleting the item RA:ALIAS
-// removes the first entry of number 2, and its stored name Acme takes out the first list entry
-// equal to it without regard to case: ACME, not ALIAS or Acme.
+// Number 2 is in the root twice, first as Acme, then as ALIAS; its file holds Acme. Deleting
+// the item RA:Acme removes the first entry of number 2, and its stored name Acme takes out the
+// first list entry equal to it without regard to case: ACME, not ALIAS or Acme. The item
+// RA:ALIAS names a file that holds another RA, so deleting through it is refused.
 TEST_F(DeleteRaTest, RemovesTheFirstRootEntryOfItsNumberAndTheFirstListEntryOfItsName) {
     reg.Write("00000000.RA_",
               {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME", "CHLD00000002Acme",
@@ -26,7 +27,18 @@ TEST_F(DeleteRaTest, RemovesTheFirstRootEntryOfItsNumberAndTheFirstListEntryOfIt
     reg.WriteRaw("00000001.OID", oid);
     TForm1& f = Start();
     ASSERT_EQ(RaChoices(f.ComboBox1), (std::vector<std::string>{"ACME", "ALIAS", "Acme", "BETA"}));
+    const auto before = Snapshot(reg);
     Click(FindItem(f, "RA:ALIAS"));
+    dialogs.answers = {Answer::Yes};
+    QTest::mouseClick(f.Button8, Qt::LeftButton);
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Confirm, "Are you sure?"},
+                                               {Box::Failure, "00000002.RA_ holds another "
+                                                              "record: 00000002 Acme"}}));
+    EXPECT_EQ(Snapshot(reg), before);
+    EXPECT_NE(FindItem(f, "RA:ALIAS"), 0);
+    dialogs.Reset();
+
+    Click(FindItem(f, "RA:Acme"));
     ASSERT_EQ(Page(), kPageRa);
     Focus(f.Edit11);
     QTest::keyClicks(f.Edit11, " unsaved");
@@ -42,8 +54,8 @@ TEST_F(DeleteRaTest, RemovesTheFirstRootEntryOfItsNumberAndTheFirstListEntryOfIt
     EXPECT_FALSE(reg.Exists("00000002.RA_"));
     EXPECT_TRUE(reg.Exists("00000001.RA_"));
     EXPECT_EQ(reg.Read("00000001.OID"), oid);
-    EXPECT_EQ(FindItem(f, "RA:ALIAS"), 0);
-    EXPECT_NE(FindItem(f, "RA:Acme"), 0);
+    EXPECT_EQ(FindItem(f, "RA:Acme"), 0);
+    EXPECT_NE(FindItem(f, "RA:ALIAS"), 0);
     EXPECT_EQ(RaChoices(f.ComboBox1), (std::vector<std::string>{"ALIAS", "Acme", "BETA"}));
     EXPECT_EQ(Selected(), FindItem(f, "Registration Authorities"));
     EXPECT_EQ(Page(), kPageRaIntro);

@@ -30,15 +30,17 @@ void TForm1::Button4Click() {
         ShowError("Item already exists");
     if (const auto error = ArcLimitError(parentOid, arc)) ShowError(*error);
 
-    const std::string number = registry_.NewNumber(RecordKind::Oid);
     TreeItem& parentItem = Outline1.ItemAt(selected);
+    // The new file is written before the parent lists it; the tree follows once both are.
     // The page may hold an unsaved RA choice; the child inherits what is stored.
-    const std::string ra = registry_.LinkChild(parentItem.Data, number, oid);
+    Notes notes;
+    const CreatedOid created =
+        registry_.CreateOid(OidRefOf(parentItem), oid, loadReport_.LinkedOids, notes);
+    loadReport_.LinkedOids.insert(StrToInt(created.Number));
     TreeItem& newItem = Outline1.ItemAt(Outline1.AddChildItem(selected, kOidPrefix + oid));
-    newItem.Data = StrToInt(number);
+    newItem.Data = StrToInt(created.Number);
     ExpandToRoot(Outline1, parentItem);
     Outline1.Repaint();
-    registry_.WriteNewOid(number, oid, ra, parentItem.Data, parentOid);
     field->clear();
     Outline1.ExpandItem(parentItem.Index());
     // Saves the parent's page (pending edits included) and shows the new OID.

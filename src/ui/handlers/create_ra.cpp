@@ -18,9 +18,9 @@ void TForm1::Button7Click() {
         }))
         ShowError("Item already exists");
 
-    const std::string number = registry_.NewNumber(RecordKind::Ra);
-    registry_.WriteNewRa(number, name);
-    registry_.LinkRa(number, name);
+    Notes notes;
+    const std::string number = registry_.CreateRa(name, loadReport_.LinkedRas, notes);
+    loadReport_.LinkedRas.insert(StrToInt(number));
     TreeItem& newItem = Outline1.ItemAt(Outline1.AddChildItem(selected, kRaPrefix + name));
     newItem.Data = StrToInt(number);
     // RAIntro has nothing to save; this shows the new RA's page.

@@ -17,9 +17,9 @@ void TForm1::Button6Click() {
 
     TreeItem& deleted = Outline1.ItemAt(Outline1.SelectedIndex());
     TreeItem& parentItem = *deleted.Parent();
-    int files = registry_.DeleteRecordFile(RecordKind::Oid, deleted.Data) ? 1 : 0;
-    files += DeleteDescendantFiles(registry_.DataPath(), oid);
-    registry_.UnlinkChild(parentItem.Data, oid);
+    // The parent lets go of the OID before any file goes; the tree follows.
+    Notes notes;
+    const int files = registry_.DeleteOid(OidRefOf(deleted), OidRefOf(parentItem), notes);
 
     Outline1.SetSelectedIndex(parentItem.Index());
     Outline1.DeleteItem(deleted.Index());

@@ -15,15 +15,15 @@ void TForm1::Button8Click() {
     DeletionGuard guard(Button8Tag);
 
     TreeItem& ra = Outline1.ItemAt(Outline1.SelectedIndex());
-    const std::optional<std::string> removedName = registry_.UnlinkRa(ra.Data);
-    const bool deleted = registry_.DeleteRecordFile(RecordKind::Ra, ra.Data);
+    Notes notes;
+    const Registry::DeletedRa result = registry_.DeleteRa({ra.Data, name}, notes);
     const std::string fileName = RecordFileName(RecordKind::Ra, ra.Data);
 
     Outline1.SetSelectedIndex(ra.Parent()->Index());
     Outline1.DeleteItem(ra.Index());
     // The stored name, not the caption, is what the choice list was filled from.
-    if (removedName) RaChoiceRemove(ComboBox1, *removedName);
-    ShowStatus(deleted ? "Deleted " + fileName : fileName + " was already gone");
+    if (result.RemovedName) RaChoiceRemove(ComboBox1, *result.RemovedName);
+    ShowStatus(result.FileDeleted ? "Deleted " + fileName : fileName + " was already gone");
 }
 
 } // namespace nodaria

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "registry/registry.h"
+#include "store/vocabulary.h"
 #include "tree/outline.h"
 
 namespace nodaria {
@@ -23,6 +25,16 @@ private:
 // The first word of a caption: the "OID:" part, without identifier and draft mark.
 inline std::string FirstWord(const std::string& s) {
     return s.substr(0, s.find(' '));
+}
+
+// The record an OID item names: {0, ""} for the branch root alone. Any other item that is not
+// an OID's names no record, and the registry refuses it.
+inline OidRef OidRefOf(const TreeItem& item) {
+    const std::string& text = item.Text();
+    if (text.starts_with(kOidPrefix))
+        return {item.Data, AfterPrefix(FirstWord(text), kOidPrefixSize)};
+    if (text == kOidBranchCaption && item.Level() == 1) return {};
+    return {item.Data, text};
 }
 
 // True when a child item of the item at index satisfies matches.
