@@ -1,16 +1,17 @@
 // check on generated registries against its floor: reading every record file once.
 
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
-
 #include "gen_cache.h"
 #include "gen_registry.h"
 #include "registry/check.h"
 #include "report_support.h"
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 namespace nodaria::bench {
 namespace {

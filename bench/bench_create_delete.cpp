@@ -2,21 +2,23 @@
 // one listing of the data directory plus the two writes, and one read of every OID file.
 // Each run creates a child of the same OID and deletes it again, which restores the registry.
 
-#include <QLineEdit>
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <dirent.h>
-#include <map>
-#include <memory>
-#include <string>
-#include <unistd.h>
-
 #include "form_support.h"
 #include "gen_registry.h"
 #include "report_support.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/settings.h"
+
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace nodaria::bench {
 namespace {

@@ -2,19 +2,21 @@
 // first one after the tree changed (which copies the captions), against the floor of looking
 // at every caption's bytes once in the tree for the same key.
 
-#include <QApplication>
-#include <algorithm>
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "form_support.h"
 #include "gen_registry.h"
 #include "report_support.h"
 #include "tree/find.h"
 #include "tree/loaders.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace nodaria::bench {
 namespace {

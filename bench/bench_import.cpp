@@ -1,16 +1,17 @@
 // import of an OID list into an empty data directory against its floor: writing the same
 // record files once, each replaced as the store replaces a file.
 
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <string>
-
 #include "gen_cache.h"
 #include "registry/import.h"
 #include "report_support.h"
 #include "store/file_ops.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
 
 namespace nodaria::bench {
 namespace {

@@ -3,6 +3,13 @@
 // number linked twice; the program restarts on what the kill left. Prints the faults found
 // against a target of none. Arguments: [kills] [seed].
 
+#include "registry/registry.h"
+#include "report_support.h"
+#include "support/kill_harness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,13 +19,7 @@
 #include <random>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-#include "registry/registry.h"
-#include "report_support.h"
-#include "support/kill_harness.h"
 
 namespace nodaria::bench {
 namespace {

@@ -1,14 +1,15 @@
 // The natural-order sort of the RA list at start-up, against a plain sort of the same entries
 // by their bytes, and against the repeated passes it replaced.
 
+#include "report_support.h"
+#include "text/natural_order.h"
+
 #include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
-
-#include "report_support.h"
-#include "text/natural_order.h"
 
 namespace nodaria::bench {
 namespace {

@@ -1,16 +1,17 @@
 // Reading typical OID files with ReadOidFile against plain open/read/close of the same files.
 
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <fcntl.h>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "gen_cache.h"
 #include "gen_registry.h"
 #include "report_support.h"
 #include "store/oid_file.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace nodaria::bench {
 namespace {

@@ -1,18 +1,20 @@
 // Saving an edited OID page must not depend on the size of the registry: the same save in a
 // registry of 10 OIDs and of 100,000 OIDs.
 
+#include "form_support.h"
+#include "gen_registry.h"
+#include "report_support.h"
+
 #include <QLineEdit>
-#include <algorithm>
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "form_support.h"
-#include "gen_registry.h"
-#include "report_support.h"
 
 namespace nodaria::bench {
 namespace {

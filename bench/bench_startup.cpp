@@ -1,23 +1,25 @@
 // Start-up of the real window on 10,000 and 100,000 OIDs against the floor of reading every
 // record once, its growth, its peak memory, and the time to select an item and show its page.
 
+#include "form_support.h"
+#include "gen_cache.h"
+#include "gen_registry.h"
+#include "report_support.h"
+#include "text/text.h"
+
 #include <QApplication>
 #include <QLabel>
+
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "form_support.h"
-#include "gen_cache.h"
-#include "gen_registry.h"
-#include "report_support.h"
-#include "text/text.h"
 
 namespace nodaria::bench {
 namespace {

@@ -5,6 +5,9 @@
 //   nodaria_bench_startup_process           10,000 and 100,000 OIDs
 //   nodaria_bench_startup_process --large   100,000 and 1,000,000 OIDs (about 4 GB of files)
 
+#include "gen_cache.h"
+#include "report_support.h"
+
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +20,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "gen_cache.h"
-#include "report_support.h"
 
 namespace nodaria::bench {
 namespace {

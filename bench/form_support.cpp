@@ -1,17 +1,5 @@
 #include "form_support.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QPixmap>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <stdexcept>
-#include <unistd.h>
-#include <vector>
-
 #include "report_support.h"
 #include "store/file_ops.h"
 #include "store/oid_file.h"
@@ -19,6 +7,20 @@
 #include "store/settings.h"
 #include "text/text.h"
 #include "tree/outline.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
 
 namespace nodaria::bench {
 

@@ -3,15 +3,15 @@
 // finding items, the start-up floor (every record file read once), and windows on cached
 // registries for benchmarks that change a file and put it back.
 
-#include <initializer_list>
-#include <map>
-#include <memory>
-#include <string>
-
 #include "gen_cache.h"
 #include "gen_registry.h"
 #include "ui/dialogs.h"
 #include "ui/form1.h"
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace nodaria::bench {
 

@@ -1,14 +1,15 @@
 #include "gen_cache.h"
 
+#include "gen_files.h"
+
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
-
-#include "gen_files.h"
 
 namespace nodaria::bench {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Generated registries kept between runs, so that only the first run pays for the generation.
 
-#include <string>
-
 #include "gen_registry.h"
+
+#include <string>
 
 namespace nodaria::bench {
 

@@ -1,14 +1,15 @@
 #include "gen_files.h"
 
+#include "gen_random.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
-
-#include "gen_random.h"
 
 namespace nodaria::bench {
 

@@ -8,10 +8,10 @@
 // that can always be made again. A test reads every generated file with the program's reader
 // and writes it back with the program's formatter, so the two cannot drift apart unnoticed.
 
+#include "gen_shape.h"
+
 #include <cstdint>
 #include <string>
-
-#include "gen_shape.h"
 
 namespace nodaria::bench {
 

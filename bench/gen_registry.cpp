@@ -1,9 +1,9 @@
 #include "gen_registry.h"
 
-#include <filesystem>
-
 #include "gen_files.h"
 #include "gen_shape.h"
+
+#include <filesystem>
 
 namespace nodaria::bench {
 

@@ -1,6 +1,14 @@
 // The generated registries are the input of every benchmark: records the program itself would
 // store, a tree whose links agree both ways, the same bytes on every run, and a cache that is
 // made anew after a run that left it changed.
+#include "gen_cache.h"
+#include "gen_files.h"
+#include "gen_registry.h"
+#include "store/file_ops.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "text/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,14 +17,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "gen_cache.h"
-#include "gen_files.h"
-#include "gen_registry.h"
-#include "store/file_ops.h"
-#include "store/oid_file.h"
-#include "store/ra_file.h"
-#include "text/text.h"
 
 namespace nodaria::bench {
 namespace {

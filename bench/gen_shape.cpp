@@ -1,10 +1,10 @@
 #include "gen_shape.h"
 
+#include "gen_random.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
-
-#include "gen_random.h"
 
 namespace nodaria::bench {
 

@@ -1,13 +1,13 @@
 // nodaria-gen DIR COUNT [RAS]: writes a registry of COUNT OIDs and RAS RAs (200 unless
 // given) into DIR, with a NODARIA.INI there naming DIR as the data directory.
 
+#include "gen_registry.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
-
-#include "gen_registry.h"
 
 namespace {
 

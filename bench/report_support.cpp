@@ -1,7 +1,8 @@
 #include "report_support.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace nodaria::bench {
 

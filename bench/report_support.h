@@ -2,6 +2,7 @@
 // Runs the registered benchmarks, keeps their times, and prints the figures against targets.
 
 #include <benchmark/benchmark.h>
+
 #include <map>
 #include <string>
 

@@ -5,18 +5,6 @@
 //   settings FD every record file reached from the root read, the settings file before each
 //   once FD     every record file reached from the root read once, the data path asked once
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QEvent>
-#include <QTimer>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "form_support.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
@@ -24,6 +12,20 @@
 #include "text/text.h"
 #include "ui/form1.h"
 #include "ui/outline_view.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace nodaria::bench {
 namespace {

@@ -3,17 +3,17 @@
 // from what was read reads back to the same record (a second write gives the same bytes),
 // that the lines are the same however the bytes are cut into pieces, and that a key written
 // into a settings file is read back.
+#include "store/ini_file.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/record_lines.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "store/ini_file.h"
-#include "store/oid_file.h"
-#include "store/ra_file.h"
-#include "store/record_lines.h"
 
 namespace {
 

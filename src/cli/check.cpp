@@ -1,8 +1,9 @@
-#include <cstdio>
+#include "registry/check.h"
 
 #include "cli/cli.h"
-#include "registry/check.h"
 #include "store/settings.h"
+
+#include <cstdio>
 
 namespace nodaria::cli {
 namespace {

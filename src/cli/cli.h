@@ -1,15 +1,15 @@
 #pragma once
 // What the commands of nodaria-cli share: the data directory, arguments, output.
 
+#include "store/vocabulary.h"
+#include "tree/outline.h"
+
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "store/vocabulary.h"
-#include "tree/outline.h"
 
 namespace nodaria::cli {
 

@@ -1,4 +1,5 @@
 #include "registry/export.h"
+
 #include "cli/cli.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"

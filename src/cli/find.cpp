@@ -1,9 +1,9 @@
-#include <cstdio>
-
 #include "cli/cli.h"
 #include "registry/utf8.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
+
+#include <cstdio>
 
 namespace nodaria::cli {
 namespace {

@@ -1,11 +1,13 @@
-#include <cstdio>
-#include <unistd.h>
+#include "registry/import.h"
 
 #include "cli/cli.h"
-#include "registry/import.h"
 #include "registry/utf8.h"
 #include "store/file_ops.h"
 #include "store/store_error.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace nodaria::cli {
 namespace {

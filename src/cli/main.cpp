@@ -1,14 +1,14 @@
 // nodaria-cli: the registry's command-line companion. Each command lives in its own file.
 
+#include "cli/cli.h"
+#include "registry/utf8.h"
+#include "store/store_error.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
-
-#include "cli/cli.h"
-#include "registry/utf8.h"
-#include "store/store_error.h"
 
 #ifndef NODARIA_VERSION
 #define NODARIA_VERSION "unknown"

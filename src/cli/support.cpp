@@ -1,14 +1,15 @@
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-
 #include "cli/cli.h"
 #include "registry/utf8.h"
 #include "store/settings.h"
 #include "store/store_error.h"
 #include "store/vocabulary.h"
 #include "tree/loaders.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace nodaria::cli {
 

@@ -1,13 +1,13 @@
 #include "registry/check.h"
 
-#include <algorithm>
-#include <optional>
-#include <unordered_set>
-
 #include "registry/record_scan.h"
 #include "registry/rules.h"
 #include "registry/utf8.h"
 #include "text/arc_order.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 namespace nodaria {
 

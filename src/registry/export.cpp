@@ -1,8 +1,8 @@
 #include "registry/export.h"
 
-#include <unordered_map>
-
 #include "registry/utf8.h"
+
+#include <unordered_map>
 
 namespace nodaria {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The registry, or one subtree, as CSV, JSON or an ASN.1 module; every text in UTF-8.
 
+#include "text/text.h"
+
 #include <string>
 #include <vector>
-
-#include "text/text.h"
 
 namespace nodaria {
 

@@ -1,10 +1,5 @@
 #include "registry/import.h"
 
-#include <algorithm>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
-
 #include "registry/notation.h"
 #include "registry/record_scan.h"
 #include "registry/rules.h"
@@ -15,6 +10,11 @@
 #include "store/ra_file.h"
 #include "store/store_error.h"
 #include "text/arc_order.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace nodaria {
 

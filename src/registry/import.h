@@ -3,13 +3,13 @@
 // export writes. Every file is written before anything links it, so an interrupted import
 // leaves at most records nothing links, never a link to a missing file.
 
+#include "text/text.h"
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "text/text.h"
 
 namespace nodaria {
 

@@ -2,16 +2,16 @@
 // and a record is unlinked before its files go, so an interruption anywhere leaves at most a
 // record that nothing links (harmless: its number stays taken by its file), never a link to
 // a missing file that a later record could be given the number of.
-#include <algorithm>
-#include <cerrno>
-#include <memory>
-
 #include "registry/registry.h"
 #include "store/file_ops.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "store/store_error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace nodaria {
 

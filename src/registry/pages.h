@@ -2,9 +2,9 @@
 // What the OID page and the RA page show and edit, as plain values. The window copies them
 // to and from its controls; the registry reads them from a record file and saves them back.
 
-#include <string>
-
 #include "text/text.h"
+
+#include <string>
 
 namespace nodaria {
 

@@ -1,12 +1,13 @@
 #include "registry/record_scan.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-
 #include "store/file_ops.h"
 #include "store/store_error.h"
 #include "text/text.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace nodaria {
 

@@ -2,15 +2,15 @@
 // Every record file of a data directory, each read once, for the commands that look at the
 // whole registry at a time (check, import). The window never holds the registry like this.
 
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
-
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "store/read_outcome.h"
 #include "store/vocabulary.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace nodaria {
 

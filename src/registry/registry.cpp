@@ -1,11 +1,11 @@
 #include "registry/registry.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace nodaria {
 

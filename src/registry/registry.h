@@ -4,6 +4,10 @@
 // keeps the data path: each file name formed reads it anew, so an edit of the settings file
 // takes effect at the next file access.
 
+#include "registry/pages.h"
+#include "store/settings.h"
+#include "store/vocabulary.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,10 +15,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "registry/pages.h"
-#include "store/settings.h"
-#include "store/vocabulary.h"
 
 namespace nodaria {
 

@@ -2,12 +2,12 @@
 // What the registry accepts: new arcs, ASN.1 identifiers, RA names, and the room each field
 // has in its record line.
 
+#include "store/vocabulary.h"
+#include "text/text.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
-
-#include "store/vocabulary.h"
-#include "text/text.h"
 
 namespace nodaria {
 

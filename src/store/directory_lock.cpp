@@ -1,13 +1,14 @@
 #include "store/directory_lock.h"
 
-#include <cerrno>
-#include <climits>
+#include "store/store_error.h"
+
 #include <fcntl.h>
-#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "store/store_error.h"
+#include <cerrno>
+#include <climits>
+#include <string_view>
 
 namespace nodaria {
 

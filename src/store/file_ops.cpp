@@ -1,14 +1,15 @@
 #include "store/file_ops.h"
 
-#include <algorithm>
-#include <cerrno>
+#include "store/record_lines.h"
+#include "store/store_error.h"
+
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "store/record_lines.h"
-#include "store/store_error.h"
+#include <algorithm>
+#include <cerrno>
+#include <random>
 
 namespace nodaria {
 

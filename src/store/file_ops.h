@@ -1,11 +1,12 @@
 #pragma once
 // The system calls behind reading and replacing files, as a seam that tests can fail.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace nodaria {
 

@@ -1,10 +1,10 @@
 #include "store/ini_file.h"
 
-#include <cerrno>
-#include <vector>
-
 #include "store/file_ops.h"
 #include "store/store_error.h"
+
+#include <cerrno>
+#include <vector>
 
 namespace nodaria {
 

@@ -4,10 +4,10 @@
 // only the one line it needs and leaves every other byte of the file as it was. A UTF-8
 // byte-order mark at the start of the file is passed over, and kept.
 
+#include "text/text.h"
+
 #include <string>
 #include <string_view>
-
-#include "text/text.h"
 
 namespace nodaria {
 

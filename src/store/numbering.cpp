@@ -1,12 +1,13 @@
 #include "store/numbering.h"
 
+#include "store/store_error.h"
+
 #include <dirent.h>
-#include <memory>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "store/store_error.h"
+#include <memory>
+#include <string_view>
 
 namespace nodaria {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Record file names and the next free record number of one kind.
 
+#include "text/text.h"
+
 #include <string>
 #include <string_view>
-
-#include "text/text.h"
 
 namespace nodaria {
 

@@ -1,13 +1,13 @@
 #include "store/oid_file.h"
 
-#include <functional>
-#include <new>
-
 #include "store/file_ops.h"
 #include "store/record_lines.h"
 #include "store/record_read.h"
 #include "store/store_error.h"
 #include "text/arc_order.h"
+
+#include <functional>
+#include <new>
 
 namespace nodaria {
 

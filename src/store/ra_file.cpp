@@ -1,12 +1,12 @@
 #include "store/ra_file.h"
 
-#include <functional>
-#include <new>
-
 #include "store/file_ops.h"
 #include "store/record_lines.h"
 #include "store/record_read.h"
 #include "store/store_error.h"
+
+#include <functional>
+#include <new>
 
 namespace nodaria {
 

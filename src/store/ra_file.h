@@ -1,12 +1,12 @@
 #pragma once
 // The RA record and its tagged-line file (first line "VERS2024").
 
+#include "store/read_outcome.h"
+#include "text/text.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "store/read_outcome.h"
-#include "text/text.h"
 
 namespace nodaria {
 

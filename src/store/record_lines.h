@@ -1,11 +1,11 @@
 #pragma once
 // The line format shared by OID and RA files.
 
+#include "text/text.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
-
-#include "text/text.h"
 
 namespace nodaria {
 

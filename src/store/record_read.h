@@ -1,15 +1,15 @@
 #pragma once
 // What the OID and RA readers share when a read reports its outcome instead of throwing.
 
+#include "store/file_ops.h"
+#include "store/read_outcome.h"
+#include "store/store_error.h"
+
 #include <cstddef>
 #include <functional>
 #include <new>
 #include <string>
 #include <string_view>
-
-#include "store/file_ops.h"
-#include "store/read_outcome.h"
-#include "store/store_error.h"
 
 namespace nodaria {
 

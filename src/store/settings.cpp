@@ -1,8 +1,8 @@
 #include "store/settings.h"
 
-#include <sys/stat.h>
-
 #include "store/ini_file.h"
+
+#include <sys/stat.h>
 
 namespace nodaria {
 

@@ -1,7 +1,8 @@
 #include "store/store_error.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace nodaria {
 

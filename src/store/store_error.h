@@ -1,11 +1,11 @@
 #pragma once
 // Failures of the record store. what() is always the text the user sees.
 
+#include "text/text.h"
+
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-#include "text/text.h"
 
 namespace nodaria {
 

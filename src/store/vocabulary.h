@@ -2,10 +2,10 @@
 // The registry's fixed words: record file names, the root record and the captions of the
 // tree's items. The tree loaders, the registry and the window all form them.
 
+#include "text/text.h"
+
 #include <cstdint>
 #include <string>
-
-#include "text/text.h"
 
 namespace nodaria {
 

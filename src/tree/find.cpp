@@ -1,10 +1,10 @@
 #include "tree/find.h"
 
-#include <array>
-#include <exception>
-
 #include "store/oid_file.h"
 #include "text/text.h"
+
+#include <array>
+#include <exception>
 
 namespace nodaria {
 

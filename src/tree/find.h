@@ -3,6 +3,8 @@
 // identifier, RA name), at every keystroke, and by the titles and descriptions stored in the
 // OID files, on request. Reads files, never writes them.
 
+#include "tree/outline.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,8 +12,6 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-#include "tree/outline.h"
 
 namespace nodaria {
 

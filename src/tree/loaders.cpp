@@ -1,14 +1,14 @@
 #include "tree/loaders.h"
 
-#include <algorithm>
-#include <limits>
-#include <memory>
-#include <vector>
-
 #include "store/numbering.h"
 #include "store/settings.h"
 #include "text/natural_order.h"
 #include "text/text.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace nodaria {
 

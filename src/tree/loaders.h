@@ -1,17 +1,17 @@
 #pragma once
 // Loading the two branches of the registry tree from the record files.
 
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/settings.h"
+#include "tree/outline.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "store/oid_file.h"
-#include "store/ra_file.h"
-#include "store/settings.h"
-#include "tree/outline.h"
 
 namespace nodaria {
 

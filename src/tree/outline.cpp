@@ -1,8 +1,8 @@
 #include "tree/outline.h"
 
-#include <algorithm>
-
 #include "text/text.h"
+
+#include <algorithm>
 
 namespace nodaria {
 

@@ -1,5 +1,8 @@
 #include "ui/accessibility.h"
 
+#include "ui/form1.h"
+#include "ui/outline_view.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCheckBox>
@@ -9,9 +12,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-#include "ui/form1.h"
-#include "ui/outline_view.h"
 
 namespace nodaria {
 

@@ -4,19 +4,20 @@
 // the user adds is, so showing a record cannot alter it.
 #include "ui/field_rules.h"
 
+#include "registry/rules.h"
+#include "ui/accessibility.h"
+#include "ui/form1.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QValidator>
+
 #include <algorithm>
 #include <functional>
 #include <utility>
-
-#include "registry/rules.h"
-#include "ui/accessibility.h"
-#include "ui/form1.h"
 
 namespace nodaria {
 

@@ -3,6 +3,7 @@
 // went, and a close button. It only reports what the user did; the window decides.
 
 #include <QWidget>
+
 #include <functional>
 
 class QLabel;

@@ -2,6 +2,15 @@
 // shutdown and the key rules of the input fields.
 #include "ui/form1.h"
 
+#include "registry/rules.h"
+#include "tree/loaders.h"
+#include "ui/accessibility.h"
+#include "ui/field_rules.h"
+#include "ui/find_bar.h"
+#include "ui/latin1.h"
+#include "ui/outline_view.h"
+#include "ui/ra_choice.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,18 +29,10 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QValidator>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
-
-#include "registry/rules.h"
-#include "tree/loaders.h"
-#include "ui/accessibility.h"
-#include "ui/field_rules.h"
-#include "ui/find_bar.h"
-#include "ui/latin1.h"
-#include "ui/outline_view.h"
-#include "ui/ra_choice.h"
 
 namespace nodaria {
 

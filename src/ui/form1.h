@@ -3,18 +3,19 @@
 // and wires it; each operation's handler is in handlers/, one file per operation, and leaves
 // the file work to the registry.
 
-#include <QWidget>
-#include <memory>
-#include <optional>
-#include <string>
-#include <unordered_set>
-#include <vector>
-
 #include "registry/registry.h"
 #include "tree/find.h"
 #include "tree/loaders.h"
 #include "tree/outline.h"
 #include "ui/dialogs.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;

@@ -2,6 +2,7 @@
 // The window shows 8-bit texts as Latin-1, so every byte survives file -> page -> file.
 
 #include <QString>
+
 #include <string>
 
 namespace nodaria {

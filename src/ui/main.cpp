@@ -1,10 +1,11 @@
-#include <QApplication>
-#include <cstdio>
-#include <cstring>
-
 #include "ui/app_icon.h"
 #include "ui/form1.h"
 #include "ui/qt_dialogs.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 

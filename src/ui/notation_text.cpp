@@ -1,10 +1,10 @@
 #include "ui/notation_text.h"
 
-#include <map>
-
 #include "registry/notation.h"
 #include "registry/rules.h"
 #include "tree/find.h"
+
+#include <map>
 
 namespace nodaria {
 

@@ -2,9 +2,9 @@
 // The notations of the OID on a tree row, named from the captions of the row and its
 // ancestors, so no record file is read.
 
-#include <string>
-
 #include "tree/outline.h"
+
+#include <string>
 
 namespace nodaria {
 

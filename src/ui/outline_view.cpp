@@ -1,14 +1,15 @@
 #include "ui/outline_view.h"
 
+#include "ui/latin1.h"
+#include "ui/tree_icons.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <vector>
 
-#include "ui/latin1.h"
-#include "ui/tree_icons.h"
+#include <vector>
 
 namespace nodaria {
 

@@ -3,12 +3,13 @@
 // The model owns every decision (selection, expansion rules, the selection event); the view
 // only reports what the user did and shows what the model says.
 
-#include <QAbstractItemModel>
-#include <QTreeView>
-#include <functional>
-
 #include "tree/outline.h"
 #include "ui/dialogs.h"
+
+#include <QAbstractItemModel>
+#include <QTreeView>
+
+#include <functional>
 
 namespace nodaria {
 

@@ -1,14 +1,14 @@
 // The OID and RA pages as plain values: what the registry saves is read from the controls
 // here, byte for byte.
+#include "ui/form1.h"
+#include "ui/latin1.h"
+#include "ui/ra_choice.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-
-#include "ui/form1.h"
-#include "ui/latin1.h"
-#include "ui/ra_choice.h"
 
 namespace nodaria {
 

@@ -1,10 +1,10 @@
 #include "ui/qt_dialogs.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 #include "ui/form1.h"
 #include "ui/latin1.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 namespace nodaria {
 

@@ -1,10 +1,11 @@
 #pragma once
 // The message boxes and the beep of the running program.
 
-#include <QMessageBox>
-#include <memory>
-
 #include "ui/dialogs.h"
+
+#include <QMessageBox>
+
+#include <memory>
 
 class QWidget;
 

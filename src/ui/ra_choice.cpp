@@ -1,8 +1,8 @@
 #include "ui/ra_choice.h"
 
-#include <QComboBox>
-
 #include "ui/latin1.h"
+
+#include <QComboBox>
 
 namespace nodaria {
 

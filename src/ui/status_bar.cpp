@@ -1,12 +1,13 @@
 // The status bar: the last action, the data directory in use and the size of the registry.
-#include <QLabel>
-#include <QStackedWidget>
-#include <filesystem>
-
 #include "store/vocabulary.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
 #include "ui/status_text.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+
+#include <filesystem>
 
 namespace nodaria {
 

@@ -1,9 +1,9 @@
 #include "ui/status_text.h"
 
-#include <filesystem>
-
 #include "store/ini_file.h"
 #include "store/settings.h"
+
+#include <filesystem>
 
 namespace nodaria {
 

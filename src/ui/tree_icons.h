@@ -3,6 +3,7 @@
 // the ones bundled with the program.
 
 #include <QIcon>
+
 #include <string>
 
 namespace nodaria {

@@ -1,3 +1,8 @@
+#include "cli/run_cli.h"
+#include "support/registry_dir.h"
+#include "tree/loaders.h"
+#include "tree/outline.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -6,11 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "cli/run_cli.h"
-#include "support/registry_dir.h"
-#include "tree/loaders.h"
-#include "tree/outline.h"
 
 namespace nodaria {
 namespace {

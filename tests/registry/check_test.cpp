@@ -1,12 +1,11 @@
 #include "registry/check.h"
+#include "support/registry_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "support/registry_dir.h"
 
 namespace nodaria {
 namespace {

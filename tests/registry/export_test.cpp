@@ -1,9 +1,8 @@
 #include "registry/export.h"
+#include "registry/import.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include "registry/import.h"
 
 namespace nodaria {
 namespace {

@@ -1,4 +1,10 @@
+#include "registry/check.h"
 #include "registry/import.h"
+#include "store/directory_lock.h"
+#include "store/file_ops.h"
+#include "store/oid_file.h"
+#include "support/registry_dir.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,13 +17,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "registry/check.h"
-#include "store/directory_lock.h"
-#include "store/file_ops.h"
-#include "store/oid_file.h"
-#include "support/registry_dir.h"
-#include "text/text.h"
 
 namespace nodaria {
 namespace {

@@ -1,6 +1,12 @@
 // The two-file operations cut at each of their writes, by SIGKILL in a forked child and by a
 // failing call in this process: no link may ever name a missing or foreign record, and no
 // number may be handed out twice afterwards.
+#include "registry/registry.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "support/kill_harness.h"
+#include "text/text.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,12 +18,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include "registry/registry.h"
-#include "store/oid_file.h"
-#include "store/ra_file.h"
-#include "support/kill_harness.h"
-#include "text/text.h"
 
 namespace nodaria {
 namespace {

@@ -1,5 +1,7 @@
 // The two-file operations refuse, before they change anything, a record that does not read
 // or that holds another record than its item names.
+#include "registry/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +10,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include "registry/registry.h"
 
 namespace nodaria {
 namespace {

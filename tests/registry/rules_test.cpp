@@ -1,7 +1,7 @@
 // The registry's rules for new arcs, identifiers and RA names.
-#include <gtest/gtest.h>
-
 #include "registry/rules.h"
+
+#include <gtest/gtest.h>
 
 namespace nodaria::test {
 namespace {

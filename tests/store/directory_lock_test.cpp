@@ -1,17 +1,16 @@
 // One writer at a time: a second lock on the same data directory is refused and names the
 // holder; a holder that died blocks nobody.
 #include "store/directory_lock.h"
+#include "store/numbering.h"
+#include "store_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <csignal>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "store/numbering.h"
-#include "store_test_support.h"
 
 namespace nodaria {
 namespace {

@@ -1,22 +1,22 @@
 // Saves that fail part-way must leave the old file whole and say why.
-#include <gtest/gtest.h>
+#include "store/file_ops.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/store_error.h"
+#include "store_test_support.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "store/file_ops.h"
-#include "store/oid_file.h"
-#include "store/ra_file.h"
-#include "store/store_error.h"
-#include "store_test_support.h"
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 
 namespace nodaria {
 namespace {

@@ -1,12 +1,11 @@
 #include "store/numbering.h"
+#include "store/store_error.h"
+#include "store_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-
-#include "store/store_error.h"
-#include "store_test_support.h"
 
 namespace nodaria {
 namespace {

@@ -1,11 +1,10 @@
 #include "store/oid_file.h"
+#include "store/store_error.h"
+#include "store_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include "store/store_error.h"
-#include "store_test_support.h"
 
 namespace nodaria {
 namespace {

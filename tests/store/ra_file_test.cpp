@@ -1,8 +1,7 @@
 #include "store/ra_file.h"
+#include "store_test_support.h"
 
 #include <gtest/gtest.h>
-
-#include "store_test_support.h"
 
 namespace nodaria {
 namespace {

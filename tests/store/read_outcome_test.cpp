@@ -1,19 +1,19 @@
 // Reads that report how they ended: a loader goes on past a bad record and lists its cause.
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <new>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "store/file_ops.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <new>
 
 namespace nodaria {
 namespace {

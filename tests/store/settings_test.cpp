@@ -1,14 +1,13 @@
-#include "store/settings.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sys/stat.h>
-
 #include "store/file_ops.h"
 #include "store/ini_file.h"
+#include "store/settings.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace nodaria {
 namespace {

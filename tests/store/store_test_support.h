@@ -3,6 +3,8 @@
 // file access, and forked children for tests that drop privileges or change mounts.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +13,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace nodaria::test {
 

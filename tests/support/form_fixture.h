@@ -2,6 +2,13 @@
 // Window tests: scripted dialogs, a throw-away registry directory that is the working
 // directory while a test runs, and helpers that drive the real TForm1 like a user.
 
+#include "store/settings.h"
+#include "text/text.h"
+#include "ui/dialogs.h"
+#include "ui/form1.h"
+#include "ui/outline_view.h"
+#include "ui/ra_choice.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,8 +19,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,13 +35,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "store/settings.h"
-#include "text/text.h"
-#include "ui/dialogs.h"
-#include "ui/form1.h"
-#include "ui/outline_view.h"
-#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 

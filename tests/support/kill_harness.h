@@ -3,24 +3,25 @@
 // its nth file call that changes the disk; the parent then looks at what is left. Plain C++
 // without Qt, so the fork is safe.
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <functional>
-#include <map>
-#include <set>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
 #include "registry/registry.h"
 #include "store/file_ops.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "text/text.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace nodaria::test {
 

@@ -1,5 +1,6 @@
 // gtest main for the window tests: one QApplication for the whole program.
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

@@ -2,6 +2,8 @@
 // A throw-away data directory filled with record files written as lines, for the tests of
 // the commands that work on a whole registry.
 
+#include "store/directory_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,8 +14,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include "store/directory_lock.h"
 
 namespace nodaria::test {
 

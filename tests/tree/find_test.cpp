@@ -1,3 +1,4 @@
+#include "text/text.h"
 #include "tree/find.h"
 
 #include <gmock/gmock.h>
@@ -6,8 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "text/text.h"
 
 namespace nodaria {
 namespace {

@@ -1,4 +1,6 @@
+#include "text/text.h"
 #include "tree/loaders.h"
+#include "tree/recording_listener.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,9 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "text/text.h"
-#include "tree/recording_listener.h"
 
 namespace nodaria {
 

@@ -1,9 +1,8 @@
 #include "tree/outline.h"
+#include "tree/recording_listener.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "tree/recording_listener.h"
 
 namespace nodaria {
 namespace {

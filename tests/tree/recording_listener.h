@@ -2,14 +2,14 @@
 // A listener that rebuilds the tree from the notifications alone, the way a view adapter
 // would, and checks that every begin/end pair brackets exactly one change.
 
+#include "tree/outline.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tree/outline.h"
 
 namespace nodaria::testing {
 

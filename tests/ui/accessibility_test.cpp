@@ -1,13 +1,13 @@
 // Every input is named for assistive technology, labels are their fields' buddies, and the
 // rules of the input fields are told.
+#include "support/form_fixture.h"
+#include "ui/accessibility.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
-
-#include "support/form_fixture.h"
-#include "ui/accessibility.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,9 +1,10 @@
 // The window icon is drawn from the SVG compiled into the program.
+#include "ui/app_icon.h"
+
 #include <QImage>
 #include <QPixmap>
-#include <gtest/gtest.h>
 
-#include "ui/app_icon.h"
+#include <gtest/gtest.h>
 
 namespace nodaria::test {
 namespace {

@@ -1,10 +1,10 @@
 // ASN.1 identifiers, the draft mark and the tree caption they show, on the real window.
+#include "support/form_fixture.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

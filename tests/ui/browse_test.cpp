@@ -1,17 +1,17 @@
 // Browsing is harmless: showing every record of a registry full of odd records and closing
 // the window leaves every file as it was, except the one documented normalisation (an RA
 // written in other letter case is stored as the RA list spells it).
+#include "store/oid_file.h"
+#include "support/form_fixture.h"
+#include "text/text.h"
+#include "ui/ra_choice.h"
+
 #include <QComboBox>
 #include <QLabel>
 
 #include <chrono>
 #include <map>
 #include <set>
-
-#include "store/oid_file.h"
-#include "support/form_fixture.h"
-#include "text/text.h"
-#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,9 +1,9 @@
 // Copying from the tree and the notations of an OID, named from the captions above it.
-#include <QClipboard>
-#include <QLineEdit>
-
 #include "ui/notation_text.h"
 #include "ui/registry_fixture.h"
+
+#include <QClipboard>
+#include <QLineEdit>
 
 namespace nodaria::test {
 namespace {

@@ -1,11 +1,11 @@
 // Creating child OIDs through the real window: typed arcs, Enter, the files and the tree.
+#include "support/form_fixture.h"
+#include "ui/ra_choice.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
-
-#include "support/form_fixture.h"
-#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 namespace {

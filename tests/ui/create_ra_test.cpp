@@ -1,10 +1,10 @@
 // Creating RAs through the real window: a typed name, Enter, the files, the tree and the list.
+#include "support/form_fixture.h"
+#include "ui/ra_choice.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-
-#include "support/form_fixture.h"
-#include "ui/ra_choice.h"
 
 namespace nodaria::test {
 namespace {

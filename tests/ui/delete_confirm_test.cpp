@@ -1,8 +1,8 @@
 // Only Yes to "Are you sure?" deletes; any other answer leaves files, tree and page as they were.
+#include "support/form_fixture.h"
+
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,11 +1,11 @@
 // Deleting OID subtrees through the real window: the confirmation, the files, the parent's
 // entry and the tree.
+#include "support/form_fixture.h"
+#include "text/text.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "support/form_fixture.h"
-#include "text/text.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,10 +1,10 @@
 // The delete question says what goes, and Enter or Escape alone never deletes.
+#include "ui/qt_dialogs.h"
+#include "ui/registry_fixture.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
-#include "ui/qt_dialogs.h"
-#include "ui/registry_fixture.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,9 +1,9 @@
 // Deleting an RA through the real window: the root entry, the file, the tree and the list.
+#include "support/form_fixture.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,11 +1,11 @@
 // Input limits and character rules of the editable fields, typed and pasted on the real window.
+#include "support/form_fixture.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,10 +1,10 @@
 // The find bar over the tree, driven by keys like a user: captions as you type, titles on
 // Enter, F3 and Shift+F3, "go to" a missing OID, and the auto-save of the ordinary selection.
-#include <QLabel>
-#include <QLineEdit>
-
 #include "ui/find_bar.h"
 #include "ui/registry_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
 
 namespace nodaria::test {
 namespace {

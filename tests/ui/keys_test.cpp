@@ -1,4 +1,6 @@
 // Key rules of the input fields, and Enter and Delete routed to the buttons.
+#include "support/form_fixture.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -6,9 +8,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <cctype>
 
-#include "support/form_fixture.h"
+#include <cctype>
 
 namespace nodaria::test {
 namespace {

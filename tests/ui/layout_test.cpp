@@ -1,10 +1,10 @@
 // The window's design: control names, read-only fields, the Tab order of each page, and the
 // layout growing with the window.
+#include "support/form_fixture.h"
+
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,9 +1,9 @@
 // The tree view: one selection event per click or keyboard move, expand and collapse
 // reported to the model, and the view following the model's own changes.
-#include <QTreeView>
-
 #include "support/form_fixture.h"
 #include "text/text.h"
+
+#include <QTreeView>
 
 namespace nodaria::test {
 namespace {

@@ -1,8 +1,9 @@
 // The RA choice list: matching a stored Ra, the set-apart entry, appending and removing.
-#include <QComboBox>
-
 #include "ui/latin1.h"
 #include "ui/ra_choice.h"
+
+#include <QComboBox>
+
 #include <gtest/gtest.h>
 
 namespace nodaria {

@@ -1,5 +1,11 @@
 // Saving the OID and RA pages through the real window: what counts as a change, what a save
 // writes, and the auto-save when the selection moves or the window closes.
+#include "store/file_ops.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "support/form_fixture.h"
+#include "text/text.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,12 +17,6 @@
 #include <chrono>
 #include <functional>
 #include <tuple>
-
-#include "store/file_ops.h"
-#include "store/oid_file.h"
-#include "store/ra_file.h"
-#include "support/form_fixture.h"
-#include "text/text.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,10 +1,10 @@
 // Showing the selected item on its page, and the auto-save before the page changes.
-#include <QCloseEvent>
-#include <QFontMetrics>
-
 #include "support/form_fixture.h"
 #include "ui/latin1.h"
 #include "ui/ra_choice.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
 
 namespace nodaria::test {
 namespace {

@@ -2,10 +2,10 @@
 // selects another item. Delete, Create child and the identifier edits must then not act on
 // the selected item with the page's record (that would delete the root file, or link one
 // record's OID into another record's file).
-#include <QTest>
-
 #include "store/file_ops.h"
 #include "support/form_fixture.h"
+
+#include <QTest>
 
 namespace nodaria::test {
 namespace {

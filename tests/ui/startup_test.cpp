@@ -1,11 +1,11 @@
 // Start-up and shutdown of the real window.
+#include "support/form_fixture.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QStatusBar>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,9 +1,9 @@
 // The status bar and the feedback of saving: the data directory, the counts, the last action,
 // and the Updated date a save wrote.
+#include "ui/registry_fixture.h"
+
 #include <QLabel>
 #include <QLineEdit>
-
-#include "ui/registry_fixture.h"
 
 namespace nodaria::test {
 namespace {

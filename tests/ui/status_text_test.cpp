@@ -1,8 +1,7 @@
+#include "support/form_fixture.h"
 #include "ui/status_text.h"
 
 #include <gtest/gtest.h>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

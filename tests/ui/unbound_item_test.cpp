@@ -1,13 +1,13 @@
 // Items that stand for no readable record: a link whose file holds another record (or names a
 // root) and a record that could not be read. Their pages show without reading the file, and
 // nothing done through them writes, creates or deletes a file.
+#include "support/form_fixture.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-
-#include "support/form_fixture.h"
 
 namespace nodaria::test {
 namespace {

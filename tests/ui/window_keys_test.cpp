@@ -1,11 +1,11 @@
 // The window's own keys: Enter in the tree, Ctrl+Q through the close query, F1, Ctrl+S where
 // nothing can be saved; the tree's rows: tooltips, icons, no stray header; and the splitter
 // between the pages and the tree.
+#include "ui/registry_fixture.h"
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSplitter>
-
-#include "ui/registry_fixture.h"
 
 namespace nodaria::test {
 namespace {

@@ -1,15 +1,15 @@
 // Ordinary use after an accident never acts on the wrong record: a link left without its
 // file, a delete whose parent could not be written, a root whose line ends were converted.
-#include <gmock/gmock.h>
+#include "store/file_ops.h"
+#include "support/form_fixture.h"
+#include "support/kill_harness.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cerrno>
+#include <gmock/gmock.h>
 
-#include "store/file_ops.h"
-#include "support/form_fixture.h"
-#include "support/kill_harness.h"
+#include <cerrno>
 
 namespace nodaria::test {
 namespace {

@@ -1,12 +1,12 @@
 // The ASN.1 identifier list, the draft mark and the caption they show in the tree. Nothing is
 // written here: the list and the mark reach the file through the page's save.
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QListWidget>
-
 #include "registry/rules.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 
 namespace nodaria {
 

@@ -1,13 +1,13 @@
 // Copying from the tree (Ctrl+C and a row's context menu), and the notations of the OID the
 // OID page shows. All of it comes from the captions, so no file is read.
+#include "ui/form1.h"
+#include "ui/latin1.h"
+#include "ui/notation_text.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-
-#include "ui/form1.h"
-#include "ui/latin1.h"
-#include "ui/notation_text.h"
 
 namespace nodaria {
 

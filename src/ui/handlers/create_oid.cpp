@@ -1,11 +1,11 @@
 // Creating a child OID below the shown OID (Button4) or below the root (Button5).
-#include <QLineEdit>
-#include <QStackedWidget>
-
 #include "registry/rules.h"
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
+
+#include <QLineEdit>
+#include <QStackedWidget>
 
 namespace nodaria {
 

@@ -1,10 +1,10 @@
 // Creating an RA from the RAIntro page (Button7).
-#include <QLineEdit>
-
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
 #include "ui/ra_choice.h"
+
+#include <QLineEdit>
 
 namespace nodaria {
 

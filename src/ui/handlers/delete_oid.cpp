@@ -1,10 +1,10 @@
 // Deleting the shown OID with every OID below it (Button6).
-#include <QLineEdit>
-
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
 #include "ui/status_text.h"
+
+#include <QLineEdit>
 
 namespace nodaria {
 

@@ -1,14 +1,14 @@
 // The find bar over the tree: captions at every keystroke, titles and descriptions from the
 // files on Enter, "go to" a dotted OID. A match is shown through the ordinary selection, so the
 // page that was shown is auto-saved first.
-#include <QLineEdit>
-#include <QProgressDialog>
-
 #include "store/vocabulary.h"
 #include "ui/find_bar.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
 #include "ui/status_text.h"
+
+#include <QLineEdit>
+#include <QProgressDialog>
 
 namespace nodaria {
 

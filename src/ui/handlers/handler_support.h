@@ -1,11 +1,11 @@
 #pragma once
 // Small pieces the operation handlers share.
 
-#include <string>
-
 #include "registry/registry.h"
 #include "store/vocabulary.h"
 #include "tree/outline.h"
+
+#include <string>
 
 namespace nodaria {
 

@@ -1,11 +1,11 @@
 // The two Save buttons. The registry compares the page with the file it re-reads and writes
 // only when a field differs, so browsing leaves every file as it was. A save that wrote says
 // so in the status bar and shows the new update date.
-#include <QLabel>
-#include <QLineEdit>
-
 #include "ui/form1.h"
 #include "ui/latin1.h"
+
+#include <QLabel>
+#include <QLineEdit>
 
 namespace nodaria {
 

@@ -1,14 +1,14 @@
 // Showing the selected tree item on its page, and the auto-save before the page changes.
+#include "ui/form1.h"
+#include "ui/handlers/handler_support.h"
+#include "ui/latin1.h"
+#include "ui/ra_choice.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
-
-#include "ui/form1.h"
-#include "ui/handlers/handler_support.h"
-#include "ui/latin1.h"
-#include "ui/ra_choice.h"
 
 namespace nodaria {
 

@@ -1,11 +1,11 @@
 // Keys of the whole window: Ctrl+F, F3 and Shift+F3, Ctrl+S, Ctrl+Q and F1.
-#include <QLabel>
-#include <QShortcut>
-
 #include "ui/find_bar.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
 #include "ui/status_text.h"
+
+#include <QLabel>
+#include <QShortcut>
 
 namespace nodaria {
 
