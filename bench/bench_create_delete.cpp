@@ -1,23 +1,23 @@
-// Creating a child OID and deleting a leaf on 10,000 and 100,000 OIDs, against their floors:
-// one listing of the data directory plus the two writes, and one read of every OID file.
-// Each run creates a child of the same OID and deletes it again, which restores the registry.
+// Creating a child OID and deleting it again through the registry, on 10,000 and 100,000 OIDs,
+// against floors of plain system calls: for the create one listing of the data directory (the
+// numbering), the parent read and both files written; for the delete the file read (is it the
+// record named?), the parent read and written, the unlink, and one listing with every OID file
+// read (the search for descendants). Each run deletes the child it created, which restores the
+// registry.
 
-#include "form_support.h"
+#include "floor_support.h"
 #include "gen_registry.h"
+#include "registry/registry.h"
 #include "report_support.h"
-#include "store/numbering.h"
-#include "store/oid_file.h"
-#include "store/settings.h"
-
-#include <QLineEdit>
+#include "session_support.h"
+#include "text/text.h"
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace nodaria::bench {
@@ -26,124 +26,128 @@ namespace {
 constexpr const char* kNewArc = "999999"; // far above the arcs the generator hands out
 
 // The runs change the parent's file; each run deletes the child it made.
-struct Session : WindowSession {
+struct Session : FileSession {
     explicit Session(const RegistryInfo& on)
-        : WindowSession(on, on.innerFileId), parentItem(FindOidItem(*form, on.innerFileId)) {}
-    bool Restorable() const { return restorable; }
+        : FileSession(on, on.innerFileId), parentNumber(StrToInt(on.innerFileId)),
+          childOid(on.innerOid + "." + kNewArc), registry([this] {
+              ++dataPathReads;
+              return GetDataPath();
+          }) {
+        // as the window passes them: every number a link in the loaded tree names
+        for (std::int32_t n = 1; n <= on.oidCount; ++n)
+            linked.insert(n);
+    }
+    bool Restorable() const override { return restorable; }
 
-    int parentItem;
+    std::int32_t parentNumber;
+    std::string childOid;
+    int dataPathReads = 0;
+    Registry registry;
+    LinkedNumbers linked;
     bool restorable = true; // false once a run stopped half-way
 };
 
 SessionsBySize<Session> g_sessions;
-std::map<int, double> g_createNs, g_deleteNs;
 
-// What creating must do at least: list the data directory once (the numbering scan) and write
-// the parent's and the child's files.
-class CreateFloor {
-public:
-    explicit CreateFloor(const Session& s) : s_(s), childFile_(s.registry.dir + "floor-child.OID") {
-        ReadOidFile(s.file, parent_);
-        child_.FileId = "99999999";
-        child_.Oid = s.registry.innerOid + "." + kNewArc;
-        child_.ParentFileId = s.registry.innerFileId;
-        child_.ParentOid = s.registry.innerOid;
-        child_.Ra = parent_.Ra;
-        child_.Created = 739000;
-    }
-    double Run() {
-        const double start = NowNs();
-        int entries = 0;
-        if (DIR* d = ::opendir(s_.registry.dir.c_str())) {
-            while (::readdir(d))
-                ++entries;
-            ::closedir(d);
-        }
-        benchmark::DoNotOptimize(entries);
-        WriteOidFile(s_.file, parent_);
-        WriteOidFile(childFile_, child_);
-        const double took = NowNs() - start;
-        ::unlink(childFile_.c_str());
-        return took;
-    }
+struct Figures {
+    double create = 0, createFloor = 0, remove = 0, removeFloor = 0; // ns, means per iteration
+    int createReads = 0, removeReads = 0; // reads of the data path per operation
+};
+std::map<int, Figures> g_figures;
 
-private:
-    const Session& s_;
-    const std::string childFile_; // not named like a record file, so no scan counts it
-    OidDef parent_, child_;
+// Names that no search for record files counts.
+struct FloorFiles {
+    explicit FloorFiles(const std::string& dir)
+        : parent(dir + "floor-parent.tmp"), child(dir + "floor-child.tmp") {}
+    ~FloorFiles() {
+        ::unlink(parent.c_str());
+        ::unlink(child.c_str());
+    }
+    std::string parent, child;
 };
 
-// The search for descendants when the settings file is read before every file, as the
-// handler does.
-double ReadEveryOidFileWithSettings() {
+double CreateFloor(const Session& s, const FloorFiles& files, const std::string& childBytes) {
     const double start = NowNs();
-    OidDef rec;
-    for (const auto& name : FindRecordFiles(GetDataPath(), "OID"))
-        ReadOidFile(GetDataPath() + name, rec);
+    ReadSettingsRaw();
+    benchmark::DoNotOptimize(ListDirectory(s.info.dir).size());
+    ReadSettingsRaw();
+    std::string parent = ReadRaw(s.file);
+    parent += "CHLD99999999" + s.childOid + "\r\n";
+    ReplaceRaw(files.parent, parent);
+    ReadSettingsRaw();
+    ReplaceRaw(files.child, childBytes);
     return NowNs() - start;
 }
 
-struct Figures {
-    double create = 0, createFloor = 0, remove = 0, removeFloor = 0, removeWithSettings = 0;
-};
-std::map<int, Figures> g_figures; // ns, means per iteration
+double DeleteFloor(const Session& s, const FloorFiles& files) {
+    const double start = NowNs();
+    ReadSettingsRaw();
+    benchmark::DoNotOptimize(ReadRaw(files.child).size()); // is it the record to delete?
+    ReadSettingsRaw();
+    ReplaceRaw(files.parent, ReadRaw(s.file));
+    ::unlink(files.child.c_str());
+    ReadSettingsRaw();
+    std::size_t bytes = 0;
+    for (const std::string& name : OidFileNames(ListDirectory(s.info.dir))) {
+        ReadSettingsRaw();
+        bytes += ReadRaw(s.info.dir + name).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+    return NowNs() - start;
+}
 
 // Each iteration measures the floors right beside the operations, so that a slow phase of the
-// machine touches both sides of a ratio.
+// machine touches both sides of a ratio. The calls are those the window's handlers make.
 void BM_CreateDelete(benchmark::State& state) {
     const int oids = static_cast<int>(state.range(0));
     Session& s = g_sessions.For(oids);
-    EnterRegistry(s.registry);
-    TForm1& form = *s.form;
-    if (!s.parentItem) {
-        state.SkipWithError("parent item not in the tree");
-        return;
-    }
-    CreateFloor createFloor(s);
-    const std::string parentShown = s.registry.innerFileId + ".OID";
+    EnterRegistry(s.info);
+    const Registry& registry = s.registry;
+    const OidRef parent{s.parentNumber, s.info.innerOid};
+    Notes notes;
+    const FloorFiles floorFiles(s.info.dir);
+    const std::string childBytes = ReadRaw(OidFileName(s.info, s.info.leafFileId));
     Figures sum;
-    for (auto _ : state) {
-        SelectItem(form, s.parentItem);
-        if (ShownFile(form) != parentShown) {
-            state.SkipWithError("the parent's page is not shown");
-            return;
+    try {
+        for (auto _ : state) {
+            sum.createFloor += CreateFloor(s, floorFiles, childBytes);
+            int reads = s.dataPathReads;
+            double start = NowNs();
+            const std::string number =
+                registry.CreateOid(parent, s.childOid, s.linked, notes).Number;
+            const double created = NowNs() - start;
+            sum.create += created;
+            sum.createReads = s.dataPathReads - reads;
+            const std::string child = s.info.dir + number + ".OID";
+            if (::access(child.c_str(), F_OK) != 0) {
+                s.restorable = false;
+                state.SkipWithError("no child was created");
+                return;
+            }
+
+            sum.removeFloor += DeleteFloor(s, floorFiles);
+            reads = s.dataPathReads;
+            start = NowNs();
+            registry.DeleteOid({StrToInt(number), s.childOid}, parent, notes);
+            const double deleted = NowNs() - start;
+            sum.remove += deleted;
+            sum.removeReads = s.dataPathReads - reads;
+            if (::access(child.c_str(), F_OK) == 0) {
+                s.restorable = false;
+                state.SkipWithError("the child was not deleted");
+                return;
+            }
+            state.SetIterationTime((created + deleted) / 1e9);
         }
-        sum.createFloor += createFloor.Run();
-        form.Edit1->setText(kNewArc);
-        double start = NowNs();
-        Guarded(s.dialogs, [&form] { form.PerformClick(form.Button4); });
-        const double created = NowNs() - start;
-        const std::string child = s.registry.dir + ShownFile(form);
-        if (ShownFile(form) == parentShown || !FileExists(child)) {
-            s.restorable = false;
-            state.SkipWithError("no child was created");
-            return;
-        }
-        start = NowNs();
-        ReadEveryOidFile(s.registry.dir);
-        sum.removeFloor += NowNs() - start;
-        sum.removeWithSettings += ReadEveryOidFileWithSettings();
-        start = NowNs();
-        Guarded(s.dialogs, [&form] { form.PerformClick(form.Button6); });
-        const double deleted = NowNs() - start;
-        if (FileExists(child) || ShownFile(form) != parentShown) {
-            s.restorable = false;
-            state.SkipWithError("the child was not deleted");
-            return;
-        }
-        state.SetIterationTime((created + deleted) / 1e9);
-        sum.create += created;
-        sum.remove += deleted;
-    }
-    if (s.dialogs.problems) {
+    } catch (const std::exception& e) {
         s.restorable = false;
-        state.SkipWithError(s.dialogs.lastProblem.c_str());
+        state.SkipWithError(e.what());
         return;
     }
     const auto n = static_cast<double>(state.iterations());
     Figures& f = g_figures[oids];
-    f = {sum.create / n, sum.createFloor / n, sum.remove / n, sum.removeFloor / n,
-         sum.removeWithSettings / n};
+    f = {sum.create / n,      sum.createFloor / n, sum.remove / n,
+         sum.removeFloor / n, sum.createReads,     sum.removeReads};
     state.counters["create_ms"] = f.create / 1e6;
     state.counters["create_floor_ms"] = f.createFloor / 1e6;
     state.counters["delete_ms"] = f.remove / 1e6;
@@ -165,16 +169,16 @@ void Register() {
 int main(int argc, char** argv) {
     using namespace nodaria::bench;
     Results results;
-    if (!RunWindowBenchmarks(argc, argv, g_sessions, {10000, 100000}, Register, results)) return 1;
+    if (!RunSessionBenchmarks(argc, argv, g_sessions, {10000, 100000}, Register, results)) return 1;
 
     std::printf("\n");
     for (int oids : {10000, 100000}) {
         const Figures& f = g_figures[oids];
         if (f.create <= 0) continue;
-        std::printf("%d OIDs: create %.2f ms (floor %.2f ms), delete %.1f ms (floor %.1f ms, "
-                    "with the settings file read before each file %.1f ms)\n",
-                    oids, Ms(f.create), Ms(f.createFloor), Ms(f.remove), Ms(f.removeFloor),
-                    Ms(f.removeWithSettings));
+        std::printf("%d OIDs: create %.2f ms (floor %.2f ms, %d reads of the data path), "
+                    "delete %.1f ms (floor %.1f ms, %d reads of the data path)\n",
+                    oids, Ms(f.create), Ms(f.createFloor), f.createReads, Ms(f.remove),
+                    Ms(f.removeFloor), f.removeReads);
         const std::string at = " at " + std::to_string(oids) + " OIDs";
         Check("create / floor" + at, f.create / f.createFloor, "x", 1.5);
         Check("delete / floor" + at, f.remove / f.removeFloor, "x", 1.5);

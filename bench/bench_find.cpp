@@ -3,8 +3,10 @@
 // at every caption's bytes once in the tree for the same key.
 
 #include "form_support.h"
+#include "gen_cache.h"
 #include "gen_registry.h"
 #include "report_support.h"
+#include "session_support.h"
 #include "tree/find.h"
 #include "tree/loaders.h"
 
@@ -25,8 +27,7 @@ TOutline& Tree() {
     static TOutline tree;
     if (tree.Count() == 0) {
         EnterRegistry(CachedRegistry(100000));
-        LoadOidBranch(tree);
-        LoadRaBranch(tree, [](const std::string&) {});
+        LoadTree(tree, [](const std::string&) {});
     }
     return tree;
 }

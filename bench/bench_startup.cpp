@@ -5,6 +5,7 @@
 #include "gen_cache.h"
 #include "gen_registry.h"
 #include "report_support.h"
+#include "session_support.h"
 #include "text/text.h"
 
 #include <QApplication>

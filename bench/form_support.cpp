@@ -1,7 +1,6 @@
 #include "form_support.h"
 
 #include "report_support.h"
-#include "store/file_ops.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "store/settings.h"
@@ -12,10 +11,6 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,11 +46,6 @@ void UseOffscreenPlatform() {
     g_defaultHandler = qInstallMessageHandler(QuietHandler);
 }
 
-void EnterRegistry(const RegistryInfo& registry) {
-    if (::chdir(registry.dir.c_str()) != 0)
-        throw std::runtime_error("cannot enter " + registry.dir);
-}
-
 std::unique_ptr<TForm1> StartWindow(Dialogs& dialogs) {
     auto form = std::make_unique<TForm1>(dialogs);
     form->show();
@@ -78,42 +68,6 @@ void SelectItem(TForm1& form, int index) {
     QCoreApplication::processEvents();
 }
 
-std::string ShownFile(const TForm1& form) {
-    return form.Label16->text().toStdString();
-}
-
-WindowSession::WindowSession(const RegistryInfo& on, const std::string& fileId)
-    : registry(on), file(OidFileName(on, fileId)) {
-    EnterRegistry(registry);
-    form = StartWindow(dialogs);
-    ReadWholeFile(file, original);
-    mark = std::make_unique<ChangeMark>(registry);
-}
-
-void WindowSession::Close(bool restored) {
-    if (!original.empty()) SaveFileAtomically(file, original);
-    form.reset();
-    if (!restored) mark->Keep();
-    mark.reset();
-}
-
-void SessionSet::LookUp(std::initializer_list<int> sizes) {
-    for (int oids : sizes)
-        registries_[oids] = CachedRegistry(oids);
-}
-
-bool RunWindowBenchmarks(int& argc, char** argv, SessionSet& sessions,
-                         std::initializer_list<int> sizes, void (*registerRuns)(),
-                         Results& results) {
-    UseOffscreenPlatform();
-    QApplication app(argc, argv);
-    sessions.LookUp(sizes);
-    registerRuns();
-    const bool ran = RunBenchmarks(argc, argv, results);
-    sessions.CloseAll();
-    return ran;
-}
-
 int ReadAllRecordsOnce() {
     int files = 0;
     OidDef root;
@@ -134,21 +88,6 @@ int ReadAllRecordsOnce() {
     return files + 1;
 }
 
-int ReadEveryOidFile(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() == 12 && name.compare(8, 4, ".OID") == 0) names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    OidDef rec;
-    for (const auto& name : names)
-        ReadOidFile(dir + name, rec);
-    return static_cast<int>(names.size());
-}
-
 long PeakRssKb() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
     if (!status) return -1;
@@ -158,12 +97,6 @@ long PeakRssKb() {
         if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
     std::fclose(status);
     return kb;
-}
-
-double NowNs() {
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
 }
 
 } // namespace nodaria::bench

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace nodaria::bench {
@@ -55,6 +56,12 @@ bool Check(const std::string& label, double value, const std::string& unit, doub
 void Figure(const std::string& label, double value, const std::string& unit) {
     std::printf("%s: %.3f%s\n", label.c_str(), value, unit.c_str());
     std::fflush(stdout);
+}
+
+double NowNs() {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 } // namespace nodaria::bench

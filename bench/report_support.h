@@ -33,6 +33,9 @@ bool Check(const std::string& label, double value, const std::string& unit, doub
 // Prints a plain figure without a target.
 void Figure(const std::string& label, double value, const std::string& unit);
 
+// Nanoseconds of a steady clock, for manual timing.
+double NowNs();
+
 // Milliseconds of a nanosecond figure, for printing.
 inline double Ms(double ns) {
     return ns / 1e6;
