@@ -50,7 +50,7 @@ package: deps build/package/build.ninja
 	cmake --build --preset package -j $(JOBS)
 	rm -f build/package/*.deb
 	cd build/package && cpack
-	scripts/check-package build/package/nodaria_*.deb $(if $(wildcard src/cli),nodaria nodaria-cli,nodaria)
+	scripts/check-package build/package/nodaria_*.deb nodaria nodaria-cli
 
 format:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
