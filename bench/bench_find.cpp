@@ -1,6 +1,7 @@
 // Find as you type on the 100,000-OID registry: the caption search of one keystroke, and the
 // first one after the tree changed (which copies the captions), against the floor of looking
-// at every caption's bytes once in the tree for the same key.
+// at every caption's bytes once in the tree for the same key; and a keystroke in the window's
+// find bar, which also selects the match and shows its page.
 
 #include "form_support.h"
 #include "gen_cache.h"
@@ -9,8 +10,10 @@
 #include "session_support.h"
 #include "tree/find.h"
 #include "tree/loaders.h"
+#include "ui/find_bar.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +103,49 @@ void BM_FindAsYouType(benchmark::State& state) {
 
 BENCHMARK(BM_FindAsYouType)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What the user types, key by key, as the find field holds it.
+std::vector<std::string> Typed() {
+    const RegistryInfo registry = CachedRegistry(100000);
+    std::vector<std::string> texts;
+    for (const std::string& typed : {"OID:" + registry.leafOid, std::string("telemetry")})
+        for (std::size_t n = 1; n <= typed.size(); ++n)
+            texts.push_back(typed.substr(0, n));
+    return texts;
+}
+
+double g_windowMean = 0, g_windowWorst = 0;
+
+void BM_FindInWindow(benchmark::State& state) {
+    static SilentDialogs dialogs;
+    EnterRegistry(CachedRegistry(100000));
+    auto form = StartWindow(dialogs);
+    const std::vector<std::string> texts = Typed();
+    double sum = 0, worst = 0;
+    std::size_t keystrokes = 0;
+    for (auto _ : state) {
+        double took = 0;
+        for (const std::string& text : texts) {
+            form->FindBar1->Edit->setText(QString::fromLatin1(text.c_str()));
+            const double start = NowNs();
+            form->FindTextEdited();
+            QCoreApplication::processEvents();
+            const double one = NowNs() - start;
+            took += one;
+            worst = std::max(worst, one);
+        }
+        sum += took;
+        keystrokes += texts.size();
+        state.SetIterationTime(took / 1e9);
+    }
+    if (dialogs.problems) state.SkipWithError(dialogs.lastProblem.c_str());
+    g_windowMean = sum / static_cast<double>(keystrokes);
+    g_windowWorst = worst;
+    form.reset();
+    QCoreApplication::processEvents();
+}
+
+BENCHMARK(BM_FindInWindow)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace nodaria::bench
 
@@ -117,6 +163,10 @@ int main(int argc, char** argv) {
     std::printf("find per keystroke at 100,000 OIDs: mean %.2f ms, worst %.2f ms, floor %.2f ms\n",
                 Ms(f.find), Ms(f.worst), Ms(f.floor));
     std::printf("first keystroke after a change of the tree: %.2f ms\n", Ms(f.rebuild));
+    if (g_windowMean > 0)
+        std::printf("keystroke in the window's find bar (search, selection and page): mean "
+                    "%.2f ms, worst %.2f ms\n",
+                    Ms(g_windowMean), Ms(g_windowWorst));
     Check("find per keystroke / floor at 100,000 OIDs", f.find / f.floor, "x", 1.0);
     Check("first keystroke after a change / floor", f.rebuild / f.floor, "x", 3.0);
     Check("find per keystroke at 100,000 OIDs (worst, first after a change included)",

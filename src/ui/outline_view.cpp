@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -178,7 +179,11 @@ TOutlineView::TOutlineView(TOutline& tree, Dialogs& dialogs, QWidget* parent)
     setHeaderHidden(true);
     // Long captions scroll sideways instead of losing their ends.
     header()->setStretchLastSection(false);
+    // Fitted to the rows on screen, not to a thousand of them, again after each scroll.
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setResizeContentsPrecision(0);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { header()->resizeSections(QHeaderView::ResizeToContents); });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setIconSize(QSize(16, 16));
     setUniformRowHeights(true);

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSplitter>
 
 namespace nodaria::test {
@@ -42,6 +43,35 @@ TEST_F(WindowKeysTest, RowsShowTheirWholeCaptionAsTooltipWithAnIconAndNoHeader) 
     // Long captions scroll instead of being cut.
     EXPECT_EQ(form->Outline1View->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     EXPECT_EQ(form->Outline1View->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+// The column fits what is shown, also rows far below the first screen.
+TEST(WindowTreeWidthTest, ALongCaptionFarDownFitsOnceScrolledTo) {
+    TempRegistry reg;
+    std::vector<std::string> root = {"VERS2022", "SELF00000000", "SUPR00000000"};
+    for (int n = 1; n <= 80; ++n) {
+        const std::string number = PadNumber(n, 8);
+        root.push_back("CHLD" + number + "2." + std::to_string(n));
+        std::vector<std::string> lines = {"VERS2022", "SELF" + number + "2." + std::to_string(n),
+                                          "SUPR00000000"};
+        if (n == 80) lines.push_back("ASN1a-rather-long-identifier-that-no-tree-column-fits");
+        reg.Write(number + ".OID", lines);
+    }
+    reg.Write("00000000.OID", root);
+    FakeDialogs dialogs;
+    auto form = ShowForm(dialogs);
+    form->resize(770, 300);
+    QApplication::processEvents();
+    const int last = FindItem(*form, "OID:2.80 a-rather-long-identifier-that-no-tree-column-fits");
+    ASSERT_NE(last, 0);
+    form->Outline1View->scrollTo(ModelIndexOf(*form, last));
+    QApplication::processEvents();
+    const QRect row = form->Outline1View->visualRect(ModelIndexOf(*form, last));
+    EXPECT_GE(form->Outline1View->header()->sectionSize(0),
+              row.left() + form->Outline1View->horizontalScrollBar()->value() +
+                  form->Outline1View->fontMetrics().horizontalAdvance(
+                      QString::fromLatin1(form->Outline1.ItemAt(last).Text().c_str())));
+    EXPECT_TRUE(form->Outline1View->horizontalScrollBar()->maximum() > 0);
 }
 
 TEST_F(WindowKeysTest, CtrlQClosesThroughTheCloseQuerySoThePageIsSaved) {
