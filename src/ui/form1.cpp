@@ -374,6 +374,7 @@ void TForm1::BuildStatusBar(QVBoxLayout* outer) {
     StatusDataDir = label("StatusDataDir", 3);
     StatusCounts = label("StatusCounts", 0);
     StatusCounts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    StatusCounts->setContentsMargins(0, 0, 4, 0); // clear of the window's edge
     outer->addWidget(StatusBar1);
     Outline1View->Model().OnRowsChanged = [this] { RefreshCounts(); };
     RefreshCounts();
