@@ -3,7 +3,10 @@
 #include "ui/registry_fixture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
 namespace nodaria::test {
 namespace {
@@ -28,6 +31,42 @@ TEST_F(CopyTest, CtrlCInTheTreeCopiesTheDottedOidOrTheRaName) {
         QTest::keyClick(f.Outline1View, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), copied) << caption;
     }
+}
+
+// A right click opens the row's menu without selecting the row; each entry copies one form.
+TEST_F(CopyTest, TheRowMenuCopiesEachNotationAndLeavesTheSelection) {
+    TForm1& f = Start();
+    Click(FindItem(f, "RA:ACME"));
+    const int selected = Selected();
+    const QRect row =
+        f.Outline1View->visualRect(ModelIndexOf(f, FindItem(f, "OID:1.3.6.1 internet")));
+    const auto menuOf = [&](int entry) {
+        std::vector<std::string> labels;
+        QTimer::singleShot(0, [&labels, entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            for (QAction* action : menu->actions())
+                labels.push_back(action->text().toStdString());
+            menu->actions().at(entry)->trigger();
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(),
+                                f.Outline1View->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(f.Outline1View->viewport(), &event);
+        return labels;
+    };
+    const std::pair<int, std::string> entries[] = {
+        {0, "1.3.6.1"},
+        {1, "{ iso(1) identified-organization(3) dod(6) internet(1) }"},
+        {2, "06 03 2B 06 01"},
+    };
+    for (const auto& [entry, copied] : entries) {
+        QApplication::clipboard()->clear();
+        EXPECT_EQ(menuOf(entry), (std::vector<std::string>{"Copy dotted OID", "Copy ASN.1 notation",
+                                                           "Copy DER encoding"}));
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), copied);
+    }
+    EXPECT_EQ(Selected(), selected);
 }
 
 TEST_F(CopyTest, TheOidPageShowsTheThreeNotationsOfTheSelectedOid) {
