@@ -16,17 +16,18 @@
 namespace nodaria::bench {
 namespace {
 
-// One listing of the directory, then open, read and close of every record file.
+// One listing of the directory, then open, read and close of every record file by its name
+// in the listed directory, as check reads them.
 std::size_t ReadEveryRecordFile(const std::string& dir) {
     std::size_t bytes = 0;
-    char buffer[4096];
+    char buffer[16384];
     DIR* d = ::opendir(dir.c_str());
     while (const dirent* entry = d ? ::readdir(d) : nullptr) {
         const std::string name = entry->d_name;
         if (name.size() != 12 ||
             (name.compare(8, 4, ".OID") != 0 && name.compare(8, 4, ".RA_") != 0))
             continue;
-        const int fd = ::open((dir + name).c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::openat(::dirfd(d), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
             bytes += static_cast<std::size_t>(n);
         if (fd >= 0) ::close(fd);

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,8 +31,15 @@ const std::string& OidList(int count) {
     return list;
 }
 
+// Both sides write to memory where it can (/dev/shm), so that what import adds to the writing
+// shows, not the disk's sync time, which is the same for both and far larger.
+std::string WorkRoot() {
+    if (const char* root = std::getenv("NODARIA_BENCH_TMP")) return root;
+    return std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : BenchDataRoot();
+}
+
 std::string EmptyDir(const std::string& name) {
-    const std::string dir = BenchDataRoot() + "/" + name + "/";
+    const std::string dir = WorkRoot() + "/nodaria-" + name + "/";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -65,7 +73,7 @@ void BM_WriteFilesOnce(benchmark::State& state) {
             SaveFileAtomically(dir + name, bytes);
     }
     state.counters["files"] = static_cast<double>(files.size());
-    std::filesystem::remove_all(BenchDataRoot() + "/import-floor");
+    std::filesystem::remove_all(WorkRoot() + "/nodaria-import-floor");
 }
 
 void BM_Import(benchmark::State& state) {
@@ -80,7 +88,7 @@ void BM_Import(benchmark::State& state) {
         written = ImportOids(ParseImportList(list, "list"), options).filesWritten;
     }
     state.counters["files"] = static_cast<double>(written);
-    std::filesystem::remove_all(BenchDataRoot() + "/import-run");
+    std::filesystem::remove_all(WorkRoot() + "/nodaria-import-run");
 }
 
 BENCHMARK(BM_WriteFilesOnce)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -102,7 +110,8 @@ int main(int argc, char** argv) {
     const double floor100 = results.Ns("BM_WriteFilesOnce/100000");
     const double import100 = results.Ns("BM_Import/100000");
     if (floor10 <= 0 || import10 <= 0 || floor100 <= 0 || import100 <= 0) return 0; // filtered
-    std::printf("\nimport: 10,000 OIDs %.0f ms (floor %.0f ms), 100,000 OIDs %.0f ms (floor %.0f "
+    std::printf("\nin %s\n", WorkRoot().c_str());
+    std::printf("import: 10,000 OIDs %.0f ms (floor %.0f ms), 100,000 OIDs %.0f ms (floor %.0f "
                 "ms)\n",
                 Ms(import10), Ms(floor10), Ms(import100), Ms(floor100));
     Figure("import 10,000 OIDs against writing their files once", import10 / floor10, "x");

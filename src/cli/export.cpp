@@ -45,6 +45,8 @@ int RunExport(Context& context, const std::vector<std::string>& args) {
     std::vector<ExportedOid> oids;
     std::vector<ExportedRa> ras;
     for (int i = first; i <= last; ++i) {
+        // A link to no record has nothing to export.
+        if (!tree.ItemAt(i).IsBound()) continue;
         if (loaded.IsOid(i)) {
             auto rec = ReadRecord<OidDef>(loaded.FileOf(i), TryReadOidFile);
             ExportedOid o;

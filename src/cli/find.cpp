@@ -38,7 +38,8 @@ int RunFind(Context& context, const std::vector<std::string>& args) {
         const std::string key = loaded.KeyOf(i);
         if (loaded.IsOid(i)) {
             match = key.compare(0, prefix.size(), prefix) == 0;
-            if (!match) {
+            // An item bound to no record has its caption alone.
+            if (!match && tree.ItemAt(i).IsBound()) {
                 OidDef rec;
                 TryReadOidFile(loaded.FileOf(i), rec);
                 match = Contains(rec.Description, needle);
@@ -47,7 +48,7 @@ int RunFind(Context& context, const std::vector<std::string>& args) {
             }
         } else if (loaded.IsRa(i)) {
             match = Contains(key, needle);
-            if (!match) {
+            if (!match && tree.ItemAt(i).IsBound()) {
                 RaDef rec;
                 TryReadRaFile(loaded.FileOf(i), rec);
                 match = Contains(rec.ContactName, needle) || Contains(rec.ContactEmail, needle) ||

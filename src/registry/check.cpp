@@ -1,12 +1,11 @@
 #include "registry/check.h"
 
 #include "registry/record_scan.h"
-#include "registry/rules.h"
 #include "registry/utf8.h"
-#include "text/arc_order.h"
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 
 namespace nodaria {
@@ -15,13 +14,10 @@ namespace {
 
 enum class Visit { Not, OnPath, Done };
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+std::string AsciiLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
 
 std::string OidName(const std::string& fileId) {
@@ -32,11 +28,19 @@ std::string RaName(const std::string& fileId) {
 }
 
 // Why the arc a parent lists breaks the rules a new child follows; empty when it does not.
-std::string ArcFault(const std::string& parentOid, const std::string& arc) {
-    if (!IsValidArcNumber(arc)) return "arc \"" + arc + "\" is not digits without a leading zero";
-    if (parentOid.empty() && CompareDigitStrings(arc, "2") > 0) return "top arc " + arc + " over 2";
-    if ((parentOid == "0" || parentOid == "1") && CompareDigitStrings(arc, "39") > 0)
-        return "arc " + arc + " over 39 under " + parentOid;
+// Arcs are compared as digit texts, so no arc is too long for the test.
+std::string ArcFault(std::string_view parentOid, std::string_view arc) {
+    const bool digits = !arc.empty() && std::all_of(arc.begin(), arc.end(),
+                                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || (arc.size() > 1 && arc[0] == '0'))
+        return "arc \"" + std::string(arc) + "\" is not digits without a leading zero";
+    // Without leading zeros the longer arc is the greater.
+    const auto over = [&](std::string_view limit) {
+        return arc.size() > limit.size() || (arc.size() == limit.size() && arc > limit);
+    };
+    if (parentOid.empty() && over("2")) return "top arc " + std::string(arc) + " over 2";
+    if ((parentOid == "0" || parentOid == "1") && over("39"))
+        return "arc " + std::string(arc) + " over 39 under " + std::string(parentOid);
     return {};
 }
 
@@ -103,28 +107,26 @@ private:
         if (!root || !root->ra) return;
         for (const auto& entry : root->ra->Children) {
             const std::string name = TrimBlanks(TailOf(entry));
-            if (!name.empty()) raNames_.push_back(name);
+            if (!name.empty()) raNames_.insert(AsciiLower(name));
         }
     }
 
-    bool NamesAnRa(const std::string& ra) const {
-        return std::any_of(raNames_.begin(), raNames_.end(),
-                           [&](const std::string& name) { return SameIgnoringCase(name, ra); });
-    }
+    // As the page matches an RA to its choice list: the letters a to z in either case.
+    bool NamesAnRa(const std::string& ra) const { return raNames_.count(AsciiLower(ra)) > 0; }
 
-    // Depth first from the root in arc order, as the window loads the tree.
+    // Depth first from the root in arc order, as the window loads the tree. Texts are views
+    // into the records read, which outlive the walk.
     void WalkOids() {
-        const ScannedFile* root = scan_.FindOid(kRootFileId);
-        if (!root) return;
+        const auto rootIndex = scan_.OidIndex(kRootFileId);
+        if (!rootIndex) return;
         struct Step {
             std::size_t index;
-            std::string dotted; // as the parent's entry names it: the tree's caption
+            std::string_view dotted; // as the parent's entry names it: the tree's caption
             std::size_t next = 0;
         };
         std::vector<Step> path;
-        const std::size_t rootIndex = scan_.oidIndex.at(kRootFileId);
-        oidVisit_[rootIndex] = Visit::OnPath;
-        path.push_back(Step{rootIndex, std::string()});
+        oidVisit_[*rootIndex] = Visit::OnPath;
+        path.push_back(Step{*rootIndex, std::string_view()});
         while (!path.empty()) {
             Step& step = path.back();
             const ScannedFile& parent = scan_.oids[step.index];
@@ -134,33 +136,37 @@ private:
                 path.pop_back();
                 continue;
             }
-            const std::string entry = children[step.next++];
-            const std::string parentDotted = step.dotted;
+            const std::string& entry = children[step.next++];
+            const std::string_view parentDotted = step.dotted;
             const std::size_t parentIndex = step.index;
             if (auto child = Link(parent, parentIndex, parentDotted, entry)) {
                 oidVisit_[*child] = Visit::OnPath;
                 oidLister_[*child] = parentIndex;
-                path.push_back(Step{*child, TailOf(entry)});
+                path.push_back(Step{*child, Tail(entry)});
             }
         }
     }
 
+    static std::string_view Tail(const std::string& entry) {
+        return std::string_view(entry).substr(std::min<std::size_t>(entry.size(), kFileIdWidth));
+    }
+
     // The index of the child to descend into, or nothing when the link ends here.
     std::optional<std::size_t> Link(const ScannedFile& parent, std::size_t parentIndex,
-                                    const std::string& parentDotted, const std::string& entry) {
+                                    std::string_view parentDotted, const std::string& entry) {
         const std::string fileId = FileIdOf(entry);
-        const std::string dotted = TailOf(entry);
+        const std::string_view dotted = Tail(entry);
         if (fileId.size() != kFileIdWidth || !IsAllDigits(fileId)) {
             Add(parent.name, "missing-file", "links \"" + entry + "\", which names no record file");
             return std::nullopt;
         }
-        const auto it = scan_.oidIndex.find(fileId);
-        if (it == scan_.oidIndex.end()) {
+        const auto found = scan_.OidIndex(fileId);
+        if (!found) {
             Add(parent.name, "missing-file",
                 "links " + OidName(fileId) + Paren(dotted) + ", which is missing");
             return std::nullopt;
         }
-        const std::size_t index = it->second;
+        const std::size_t index = *found;
         const ScannedFile& child = scan_.oids[index];
         if (oidVisit_[index] == Visit::OnPath) {
             Add(parent.name, "cycle",
@@ -186,21 +192,19 @@ private:
             return std::nullopt;
         }
 
+        const std::size_t arcStart = parentDotted.empty() ? 0 : parentDotted.size() + 1;
         const bool oneArcBelow =
-            parentDotted.empty()
-                ? dotted.find('.') == std::string::npos
-                : dotted.size() > parentDotted.size() + 1 &&
-                      dotted.compare(0, parentDotted.size() + 1, parentDotted + ".") == 0 &&
-                      dotted.find('.', parentDotted.size() + 1) == std::string::npos;
+            (parentDotted.empty() ||
+             (dotted.size() > arcStart && dotted.substr(0, parentDotted.size()) == parentDotted &&
+              dotted[parentDotted.size()] == '.')) &&
+            dotted.find('.', arcStart) == std::string_view::npos;
         if (!oneArcBelow) {
             Add(parent.name, "wrong-oid",
                 "lists " + child.name + " as " + Quoted(dotted) + ", not one arc below " +
-                    (parentDotted.empty() ? std::string("the root") : parentDotted));
-        } else {
-            const std::string arc =
-                dotted.substr(parentDotted.empty() ? 0 : parentDotted.size() + 1);
-            const std::string fault = ArcFault(parentDotted, arc);
-            if (!fault.empty()) Add(parent.name, "bad-arc", "lists " + dotted + ": " + fault);
+                    (parentDotted.empty() ? std::string("the root") : std::string(parentDotted)));
+        } else if (const std::string fault = ArcFault(parentDotted, dotted.substr(arcStart));
+                   !fault.empty()) {
+            Add(parent.name, "bad-arc", "lists " + std::string(dotted) + ": " + fault);
         }
         if (child.oid->Oid != dotted)
             Add(child.name, "wrong-oid",
@@ -282,16 +286,16 @@ private:
         return !file.outcome.Ok() && file.outcome.Status != ReadStatus::BadField;
     }
 
-    static std::string Paren(const std::string& text) {
-        return text.empty() ? std::string() : " (" + text + ")";
+    static std::string Paren(std::string_view text) {
+        return text.empty() ? std::string() : " (" + std::string(text) + ")";
     }
-    static std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+    static std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
     const CheckOptions& options_;
     const RecordScan& scan_;
     std::vector<Visit> oidVisit_;
     std::vector<std::size_t> oidLister_;
-    std::vector<std::string> raNames_;
+    std::unordered_set<std::string> raNames_; // in small letters
     std::unordered_set<std::string> listedRas_;
     std::vector<Finding> findings_;
 };

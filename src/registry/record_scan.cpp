@@ -1,13 +1,17 @@
 #include "registry/record_scan.h"
 
-#include "store/file_ops.h"
 #include "store/store_error.h"
 #include "text/text.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 namespace nodaria {
 
@@ -50,8 +54,8 @@ void ScanLines(const std::string& bytes, ScannedFile& file) {
         const std::size_t cr = std::min(bytes.find('\r', pos), eof);
         ++number;
         if (cr - pos > kShortMax) file.longLines.push_back(number);
-        const std::string line = bytes.substr(pos, std::min(cr - pos, kShortMax));
-        if (line.compare(0, 4, "CDAT") == 0 || line.compare(0, 4, "UDAT") == 0) {
+        if (bytes.compare(pos, 4, "CDAT") == 0 || bytes.compare(pos, 4, "UDAT") == 0) {
+            const std::string line = bytes.substr(pos, std::min(cr - pos, kShortMax));
             try {
                 ParseIsoDate(line.substr(4));
             } catch (const EConvertError& e) {
@@ -64,23 +68,100 @@ void ScanLines(const std::string& bytes, ScannedFile& file) {
     }
 }
 
-// One read of the file; the outcome follows the rules of TryReadOidFile and TryReadRaFile.
-template <class Def, class Parse, class TryRead>
-void ReadOne(const std::string& fullName, ScannedFile& file, std::unique_ptr<Def>& def, Parse parse,
-             TryRead tryRead) {
-    def = std::make_unique<Def>();
-    std::string bytes;
-    try {
-        errno = 0;
-        if (!ReadWholeFile(fullName, bytes)) {
-            file.outcome = {ReadStatus::CannotOpen,
-                            errno != 0 ? IoErrorText(errno, fullName) : "not a regular file"};
-            return;
+// Reads a file of the listed directory by its name there, the way the floor of a whole-
+// directory read does: no fstat but for a file that reads as empty or not at all. False when
+// it cannot be opened or is no regular file (errno says why); a read error is thrown.
+bool ReadListedFile(int dirFd, const std::string& name, const std::string& fullName,
+                    std::string& bytes) {
+    char buffer[16384];
+    bytes.clear();
+    int fd;
+    do
+        fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            continue;
         }
-    } catch (const EInOutError& e) {
-        file.outcome = {ReadStatus::ReadError, e.what()};
+        if (n < 0 && errno == EINTR) continue;
+        const int err = n < 0 ? errno : 0;
+        struct stat st {};
+        if (bytes.empty() && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            errno = EINVAL;
+            return false;
+        }
+        ::close(fd);
+        if (err != 0) ThrowIoError(err, fullName);
+        return true;
+    }
+}
+
+// One read of the file; the outcome follows the rules of TryReadOidFile and TryReadRaFile.
+// What the reading thread hands over for one file: its bytes, or why it did not read.
+struct ReadSlot {
+    std::string bytes;
+    ReadOutcome failure;
+};
+
+// Reads the files one after another on a thread of its own while the caller parses those
+// already read, so the parsing hides behind the reading; the reading stays one file at a time.
+class ReadAhead {
+public:
+    ReadAhead(int dirFd, const std::string& dataPath, const std::string& prefix,
+              const std::vector<std::string>& entries)
+        : slots_(entries.size()) {
+        thread_ = std::thread([this, dirFd, dataPath, prefix, &entries] {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                ReadSlot& slot = slots_[i];
+                const std::string fullName = dataPath + entries[i].substr(prefix.size());
+                try {
+                    if (!ReadListedFile(dirFd, entries[i], fullName, slot.bytes))
+                        slot.failure = {ReadStatus::CannotOpen, errno == EINVAL
+                                                                    ? "not a regular file"
+                                                                    : IoErrorText(errno, fullName)};
+                } catch (const EInOutError& e) {
+                    slot.failure = {ReadStatus::ReadError, e.what()};
+                } catch (const std::bad_alloc&) {
+                    slot.failure = {ReadStatus::OutOfMemory, "Out of memory"};
+                }
+                done_.store(i + 1, std::memory_order_release);
+                // A wake-up costs a system call: one for a batch of files.
+                if ((i + 1) % 256 == 0 || i + 1 == entries.size()) done_.notify_one();
+            }
+        });
+    }
+    ~ReadAhead() { thread_.join(); }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Waits until file i is read.
+    ReadSlot& Take(std::size_t i) {
+        for (std::size_t done; (done = done_.load(std::memory_order_acquire)) <= i;)
+            done_.wait(done, std::memory_order_acquire);
+        return slots_[i];
+    }
+
+private:
+    std::vector<ReadSlot> slots_;
+    std::atomic<std::size_t> done_{0};
+    std::thread thread_;
+};
+
+// The record of one file read; the outcome follows the rules of TryReadOidFile and
+// TryReadRaFile.
+template <class Def, class Parse, class TryRead>
+void ParseOne(ReadSlot& slot, const std::string& fullName, ScannedFile& file,
+              std::optional<Def>& def, Parse parse, TryRead tryRead) {
+    def.emplace();
+    if (!slot.failure.Ok()) {
+        file.outcome = slot.failure;
         return;
     }
+    const std::string bytes = std::move(slot.bytes);
     ScanLines(bytes, file);
     try {
         if (parse(bytes, *def)) return;
@@ -121,14 +202,33 @@ void SplitDataPath(const std::string& dataPath, std::string& dir, std::string& p
     }
 }
 
+namespace {
+
+std::optional<std::size_t> IndexIn(const std::vector<std::uint32_t>& numbers,
+                                   const std::string& fileId) {
+    if (fileId.size() != kFileIdWidth || !IsDigits(fileId, 0, kFileIdWidth)) return std::nullopt;
+    std::uint32_t number = 0;
+    for (const char c : fileId)
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    const auto it = std::lower_bound(numbers.begin(), numbers.end(), number);
+    if (it == numbers.end() || *it != number) return std::nullopt;
+    return static_cast<std::size_t>(it - numbers.begin());
+}
+
+} // namespace
+
+std::optional<std::size_t> RecordScan::OidIndex(const std::string& fileId) const {
+    return IndexIn(oidNumbers, fileId);
+}
+
 const ScannedFile* RecordScan::FindOid(const std::string& fileId) const {
-    const auto it = oidIndex.find(fileId);
-    return it == oidIndex.end() ? nullptr : &oids[it->second];
+    const auto index = IndexIn(oidNumbers, fileId);
+    return index ? &oids[*index] : nullptr;
 }
 
 const ScannedFile* RecordScan::FindRa(const std::string& fileId) const {
-    const auto it = raIndex.find(fileId);
-    return it == raIndex.end() ? nullptr : &ras[it->second];
+    const auto index = IndexIn(raNumbers, fileId);
+    return index ? &ras[*index] : nullptr;
 }
 
 RecordScan ScanRecords(const std::string& dataPath) {
@@ -138,6 +238,7 @@ RecordScan ScanRecords(const std::string& dataPath) {
 
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) ThrowIoError(errno, dir);
+    std::vector<std::string> oidNames, raNames;
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (IsTempName(name, prefix)) {
@@ -146,33 +247,40 @@ RecordScan ScanRecords(const std::string& dataPath) {
         }
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string rest = name.substr(prefix.size());
-        const bool isOid = IsRecordName(rest, kOidExtension);
-        if (!isOid && !IsRecordName(rest, kRaExtension)) continue;
-        ScannedFile file;
-        file.name = rest;
-        file.fileId = rest.substr(0, kFileIdWidth);
-        const int number = std::stoi(file.fileId);
-        int& max = isOid ? scan.maxOidNumber : scan.maxRaNumber;
-        max = std::max(max, number);
-        (isOid ? scan.oids : scan.ras).push_back(std::move(file));
+        if (IsRecordName(rest, kOidExtension))
+            oidNames.push_back(name);
+        else if (IsRecordName(rest, kRaExtension))
+            raNames.push_back(name);
     }
-    ::closedir(d);
-
-    const auto byName = [](const ScannedFile& a, const ScannedFile& b) { return a.name < b.name; };
-    std::sort(scan.oids.begin(), scan.oids.end(), byName);
-    std::sort(scan.ras.begin(), scan.ras.end(), byName);
+    std::sort(oidNames.begin(), oidNames.end());
+    std::sort(raNames.begin(), raNames.end());
     std::sort(scan.tempFiles.begin(), scan.tempFiles.end());
 
-    for (std::size_t i = 0; i < scan.oids.size(); ++i) {
-        ScannedFile& file = scan.oids[i];
-        ReadOne(dataPath + file.name, file, file.oid, ParseOid, TryReadOidFile);
-        scan.oidIndex.emplace(file.fileId, i);
-    }
-    for (std::size_t i = 0; i < scan.ras.size(); ++i) {
-        ScannedFile& file = scan.ras[i];
-        ReadOne(dataPath + file.name, file, file.ra, ParseRa, TryReadRaFile);
-        scan.raIndex.emplace(file.fileId, i);
-    }
+    // OID files first, then RA files, all through one reading thread.
+    std::vector<std::string> entries = oidNames;
+    entries.insert(entries.end(), raNames.begin(), raNames.end());
+    ReadAhead reading(::dirfd(d), dataPath, prefix, entries);
+    std::size_t next = 0;
+    const auto parseAll = [&](std::size_t count, auto& files, auto& numbers, int& max, auto member,
+                              auto parse, auto tryRead) {
+        files.reserve(count);
+        numbers.reserve(count);
+        for (std::size_t k = 0; k < count; ++k, ++next) {
+            ScannedFile& file = files.emplace_back();
+            file.entry = entries[next];
+            file.name = file.entry.substr(prefix.size());
+            file.fileId = file.name.substr(0, kFileIdWidth);
+            const auto number = static_cast<std::uint32_t>(std::stoul(file.fileId));
+            numbers.push_back(number);
+            max = std::max(max, static_cast<int>(number));
+            ParseOne(reading.Take(next), dataPath + file.name, file, file.*member, parse, tryRead);
+        }
+    };
+    parseAll(oidNames.size(), scan.oids, scan.oidNumbers, scan.maxOidNumber, &ScannedFile::oid,
+             ParseOid, TryReadOidFile);
+    parseAll(raNames.size(), scan.ras, scan.raNumbers, scan.maxRaNumber, &ScannedFile::ra, ParseRa,
+             TryReadRaFile);
+    ::closedir(d);
     return scan;
 }
 

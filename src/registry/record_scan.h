@@ -7,21 +7,23 @@
 #include "store/read_outcome.h"
 #include "store/vocabulary.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace nodaria {
 
 struct ScannedFile {
-    std::string name;           // as it stands in the directory: "00000012.OID" (after the prefix)
-    std::string fileId;         // its 8 digits
-    ReadOutcome outcome;        // as TryReadOidFile and TryReadRaFile report it
-    std::vector<int> longLines; // 1-based numbers of lines over 255 characters
+    std::string entry;                 // the directory entry: the data path's prefix, then the name
+    std::string name;                  // as findings name it: "00000012.OID" (after the prefix)
+    std::string fileId;                // its 8 digits
+    ReadOutcome outcome;               // as TryReadOidFile and TryReadRaFile report it
+    std::vector<int> longLines;        // 1-based numbers of lines over 255 characters
     std::vector<std::string> badDates; // "line 7: CDAT2024-13-01: Invalid argument ..."
-    std::unique_ptr<OidDef> oid;       // OID files
-    std::unique_ptr<RaDef> ra;         // RA files
+    std::optional<OidDef> oid;         // OID files
+    std::optional<RaDef> ra;           // RA files
 };
 
 struct RecordScan {
@@ -36,9 +38,12 @@ struct RecordScan {
 
     const ScannedFile* FindOid(const std::string& fileId) const;
     const ScannedFile* FindRa(const std::string& fileId) const;
+    // The position in oids of the file of that 8-digit number, if there is one.
+    std::optional<std::size_t> OidIndex(const std::string& fileId) const;
 
-    std::unordered_map<std::string, std::size_t> oidIndex;
-    std::unordered_map<std::string, std::size_t> raIndex;
+    // The numbers of oids and ras, in the same order, for a search without hashing.
+    std::vector<std::uint32_t> oidNumbers;
+    std::vector<std::uint32_t> raNumbers;
 };
 
 // Lists the directory that dataPath names (a plain prefix of the file names, as everywhere)

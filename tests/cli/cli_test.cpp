@@ -22,8 +22,9 @@ using test::RunCli;
 
 // Natural order of RAs, arc order of children, a draft, an entry whose file is missing.
 void WriteRegistry(const RegistryDir& dir) {
-    dir.Write("00000000.OID", RecordBytes({"VERS2022", "SELF00000000", "SUPR00000000",
-                                           "CHLD000000022", "CHLD000000011", "DRFT0"}));
+    dir.Write("00000000.OID",
+              RecordBytes({"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000022",
+                           "CHLD000000011", "DESCRoot of all", "DRFT0"}));
     dir.Write("00000001.OID", RecordBytes({"VERS2022", "SELF000000011", "SUPR00000000",
                                            "CHLD000000031.3", "CHLD000000091.9", "ASN1iso",
                                            "DESCInternational", "RA__RA10", "DRFT0"}));
@@ -174,9 +175,12 @@ TEST(Cli, FindMatchesOidPrefixesTextsAndRaContactsIgnoringCase) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
-    const CliRun none = RunCli({"--data", data.Dir(), "find", "zebra"});
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "");
+    // The root's text is no OID's, not even of the link to a missing file.
+    for (const char* text : {"zebra", "root of all"}) {
+        const CliRun none = RunCli({"--data", data.Dir(), "find", text});
+        EXPECT_EQ(none.status, 1) << text;
+        EXPECT_EQ(none.out, "");
+    }
 }
 
 TEST(Cli, CheckExitsOneOnFindingsAndGivesJson) {
