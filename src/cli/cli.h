@@ -79,9 +79,12 @@ public:
     bool IsRa(int index) const;
     // The record file of an item: data path, number, extension.
     std::string FileOf(int index) const;
+    // Records the load skipped because they could not be read.
+    std::size_t Failures() const { return failures_; }
 
 private:
     std::string dataPath_;
+    std::size_t failures_ = 0;
     TOutline tree_;
     std::unordered_map<std::string, int> oids_;
     std::unordered_map<std::string, int> ras_;

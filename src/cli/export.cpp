@@ -11,8 +11,7 @@ namespace {
 template <class Def, class Read> Def ReadRecord(const std::string& fileName, Read read) {
     Def rec;
     const ReadOutcome outcome = read(fileName, rec);
-    if (!outcome.Ok() && outcome.Status != ReadStatus::CannotOpen)
-        throw EInOutError(0, outcome.Cause, fileName);
+    if (!outcome.Ok()) throw EInOutError(0, outcome.Cause, fileName);
     return rec;
 }
 
@@ -26,6 +25,10 @@ int RunExport(Context& context, const std::vector<std::string>& args) {
         throw UsageError("--format is csv, json or asn1, not '" + format + "'");
 
     LoadedTree loaded(context.DataPath());
+    // An export that leaves records out unseen would pass for the registry.
+    if (loaded.Failures() > 0)
+        throw EInOutError(0, std::to_string(loaded.Failures()) + " records could not be read",
+                          loaded.DataPath());
     TOutline& tree = loaded.Tree();
     int first = 1, last = tree.Count();
     bool whole = parsed.positionals.empty();
@@ -46,7 +49,7 @@ int RunExport(Context& context, const std::vector<std::string>& args) {
     std::vector<ExportedRa> ras;
     for (int i = first; i <= last; ++i) {
         // A link to no record has nothing to export.
-        if (!tree.ItemAt(i).IsBound()) continue;
+        if (tree.ItemAt(i).Link() == ItemLink::Missing) continue;
         if (loaded.IsOid(i)) {
             auto rec = ReadRecord<OidDef>(loaded.FileOf(i), TryReadOidFile);
             ExportedOid o;

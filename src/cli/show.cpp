@@ -26,8 +26,7 @@ void Lines(std::string& out, const char* label, const std::string& value) {
 std::string OidPageText(LoadedTree& loaded, int index) {
     OidDef rec;
     const ReadOutcome read = TryReadOidFile(loaded.FileOf(index), rec);
-    if (!read.Ok() && read.Status != ReadStatus::CannotOpen)
-        throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
     std::string title, rest;
     SplitDescription(rec.Description, title, rest);
     std::string out;
@@ -48,8 +47,7 @@ std::string OidPageText(LoadedTree& loaded, int index) {
 std::string RaPageText(LoadedTree& loaded, int index) {
     RaDef rec;
     const ReadOutcome read = TryReadRaFile(loaded.FileOf(index), rec);
-    if (!read.Ok() && read.Status != ReadStatus::CannotOpen)
-        throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
     std::string out;
     Field(out, "Filename:", RecordFileName(RecordKind::Ra, loaded.Tree().ItemAt(index).Data));
     Field(out, "RA:", loaded.KeyOf(index));

@@ -74,13 +74,15 @@ std::string WithoutPrefix(const std::string& text, const char* prefix) {
 LoadedTree::LoadedTree(const std::string& dataPath) : dataPath_(dataPath) {
     const LoadReport report = LoadTree(tree_, nullptr, kMaxItems, [this]() { return dataPath_; });
     // The window names them in one message and goes on; so does every command.
+    failures_ = report.Failures.size();
     for (const auto& failure : report.Failures)
         std::fprintf(stderr, "nodaria-cli: %s: %s (skipped)\n",
                      Latin1ToUtf8(dataPath_ + failure.FileName).c_str(),
                      Latin1ToUtf8(failure.Cause).c_str());
-    // Only items bound to their record have a page; the first in tree order counts.
+    // A link to no record has no page; an unreadable record is found, to say why it does
+    // not show. The first in tree order counts.
     for (int i = tree_.Count(); i >= 1; --i) {
-        if (!tree_.ItemAt(i).IsBound()) continue;
+        if (tree_.ItemAt(i).Link() == ItemLink::Missing) continue;
         if (IsOid(i)) oids_[KeyOf(i)] = i;
         if (IsRa(i)) ras_[KeyOf(i)] = i;
     }

@@ -183,6 +183,26 @@ TEST(Cli, FindMatchesOidPrefixesTextsAndRaContactsIgnoringCase) {
     }
 }
 
+TEST(Cli, ARecordThatCannotBeReadIsNamedAndNeverExportedAsIfItWereNot) {
+    RegistryDir data;
+    WriteRegistry(data);
+    data.Write("00000004.OID", RecordBytes({"VERS2022", "SELF000000041.3.6", "SUPR000000031.3",
+                                            "ASN1dod", "DRFT0", "CDAT2024-13-01"}));
+    const CliRun tree = RunCli({"--data", data.Dir(), "tree"});
+    EXPECT_EQ(tree.status, 0);
+    EXPECT_NE(tree.err.find("00000004.OID: CDAT line: Invalid argument to date encode (skipped)"),
+              std::string::npos)
+        << tree.err;
+    const CliRun show = RunCli({"--data", data.Dir(), "show", "1.3.6"});
+    EXPECT_EQ(show.status, 2);
+    EXPECT_NE(show.err.find("00000004.OID: CDAT line: Invalid argument"), std::string::npos)
+        << show.err;
+    const CliRun exported = RunCli({"--data", data.Dir(), "export"});
+    EXPECT_EQ(exported.status, 2);
+    EXPECT_EQ(exported.out, "");
+    EXPECT_NE(exported.err.find("1 records could not be read"), std::string::npos);
+}
+
 TEST(Cli, CheckExitsOneOnFindingsAndGivesJson) {
     RegistryDir data;
     WriteRegistry(data);
