@@ -96,6 +96,9 @@ std::vector<std::string> SplitArcs(const std::string& dotted) {
         if (arc.empty() ||
             !std::all_of(arc.begin(), arc.end(), [](char c) { return c >= '0' && c <= '9'; }))
             throw NotationError("'" + dotted + "' is not a dotted OID");
+        // "02" would encode as 2, so the notation would not say what was asked for.
+        if (arc.size() > 1 && arc.front() == '0')
+            throw NotationError("'" + dotted + "' has an arc with a leading zero");
     }
     return arcs;
 }

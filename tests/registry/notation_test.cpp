@@ -55,8 +55,8 @@ TEST(Notation, LongContentGetsTheLongLengthFormAndReadsBack) {
 }
 
 TEST(Notation, RefusesWhatIsNotAnEncodableOid) {
-    for (const char* dotted :
-         {"", "1", "3.1", "0.40", "1.40", "1..2", ".1", "1.2.", "1.a", "OID:1.2"}) {
+    for (const char* dotted : {"", "1", "3.1", "0.40", "1.40", "1..2", ".1", "1.2.", "1.a",
+                               "OID:1.2", "1.02", "00.1", "2.999.007"}) {
         SCOPED_TRACE(dotted);
         EXPECT_THROW(EncodeOidDer(dotted), NotationError);
     }
@@ -111,6 +111,7 @@ TEST(Notation, ValueNotationNamesEachArcWhereTheRegistryHasAnIdentifier) {
     EXPECT_EQ(Asn1ValueNotation("1", lookup), "{ iso(1) }");
     EXPECT_EQ(Asn1ValueNotation("1.3", nullptr), "{ 1 3 }");
     EXPECT_THROW(Asn1ValueNotation("1..3", lookup), NotationError);
+    EXPECT_THROW(Asn1ValueNotation("1.03", lookup), NotationError);
 }
 
 } // namespace
