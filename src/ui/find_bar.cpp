@@ -52,6 +52,9 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     Message->setObjectName(QStringLiteral("FindMessage"));
     Message->setTextFormat(Qt::PlainText);
     Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long message wraps; it must never widen the window.
+    Message->setWordWrap(true);
+    Message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(2);

@@ -96,6 +96,16 @@ TEST_F(FindBarTest, GoingToAMissingOidSaysSoAndShowsItsNearestAncestor) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(FindBarTest, ALongMessageLeavesTheWindowItsSize) {
+    const QSize before = form->size();
+    Find("1.3.6.1.4.1.123456789.123456789.123456789.123456789.123456789");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(SelectedText(), "OID:1.3.6.1 internet");
+    EXPECT_EQ(form->size(), before);
+    EXPECT_LE(form->minimumSizeHint().width(), before.width());
+}
+
 TEST_F(FindBarTest, AMatchInsideACollapsedItemIsExpandedTo) {
     Click(FindItem(*form, "OID:1.3.6 dod [DRAFT]"));
     Focus(form->Outline1View);
