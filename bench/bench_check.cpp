@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -57,24 +58,41 @@ void BM_Check(benchmark::State& state) {
     state.counters["findings"] = static_cast<double>(findings);
 }
 
-// Alternating, so that neither side alone profits from a warmer cache.
+// The floor before and after, so that neither side alone profits from a warmer cache; the
+// faster floor counts.
 BENCHMARK(BM_ReadEveryFile)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_Check)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadEveryFile)
+    ->Name("BM_ReadEveryFile/again")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(BM_ReadEveryFile)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Check)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadEveryFile)
+    ->Name("BM_ReadEveryFile/again")
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 } // namespace
 } // namespace nodaria::bench
 
 int main(int argc, char** argv) {
     using namespace nodaria::bench;
-    CachedRegistry(10000); // generated outside the timed runs
-    CachedRegistry(100000);
+    // Generated, and read once into the page cache, outside the timed runs.
+    ReadEveryRecordFile(CachedRegistry(10000).dir);
+    ReadEveryRecordFile(CachedRegistry(100000).dir);
     Results results;
     if (!RunBenchmarks(argc, argv, results)) return 1;
-    const double floor10 = results.Ns("BM_ReadEveryFile/10000");
+    const auto floor = [&](const char* size) {
+        const double before = results.Ns(std::string("BM_ReadEveryFile/") + size);
+        const double after = results.Ns(std::string("BM_ReadEveryFile/again/") + size);
+        return after > 0 ? std::min(before, after) : before;
+    };
+    const double floor10 = floor("10000");
     const double check10 = results.Ns("BM_Check/10000");
-    const double floor100 = results.Ns("BM_ReadEveryFile/100000");
+    const double floor100 = floor("100000");
     const double check100 = results.Ns("BM_Check/100000");
     if (floor10 <= 0 || check10 <= 0 || floor100 <= 0 || check100 <= 0) return 0; // filtered
     std::printf(

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <thread>
 
 namespace nodaria {
 
@@ -101,67 +99,34 @@ bool ReadListedFile(int dirFd, const std::string& name, const std::string& fullN
 }
 
 // One read of the file; the outcome follows the rules of TryReadOidFile and TryReadRaFile.
-// What the reading thread hands over for one file: its bytes, or why it did not read.
+// One file's bytes as read, or why it did not read.
 struct ReadSlot {
     std::string bytes;
     ReadOutcome failure;
 };
 
-// Reads the files one after another on a thread of its own while the caller parses those
-// already read, so the parsing hides behind the reading; the reading stays one file at a time.
-class ReadAhead {
-public:
-    ReadAhead(int dirFd, const std::string& dataPath, const std::string& prefix,
-              const std::vector<std::string>& entries)
-        : slots_(entries.size()) {
-        thread_ = std::thread([this, dirFd, dataPath, prefix, &entries] {
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                ReadSlot& slot = slots_[i];
-                const std::string fullName = dataPath + entries[i].substr(prefix.size());
-                try {
-                    if (!ReadListedFile(dirFd, entries[i], fullName, slot.bytes))
-                        slot.failure = {ReadStatus::CannotOpen, errno == EINVAL
-                                                                    ? "not a regular file"
-                                                                    : IoErrorText(errno, fullName)};
-                } catch (const EInOutError& e) {
-                    slot.failure = {ReadStatus::ReadError, e.what()};
-                } catch (const std::bad_alloc&) {
-                    slot.failure = {ReadStatus::OutOfMemory, "Out of memory"};
-                }
-                done_.store(i + 1, std::memory_order_release);
-                // A wake-up costs a system call: one for a batch of files.
-                if ((i + 1) % 256 == 0 || i + 1 == entries.size()) done_.notify_one();
-            }
-        });
+void ReadInto(ReadSlot& slot, int dirFd, const std::string& entry, const std::string& fullName) {
+    slot.failure = {};
+    try {
+        if (!ReadListedFile(dirFd, entry, fullName, slot.bytes))
+            slot.failure = {ReadStatus::CannotOpen,
+                            errno == EINVAL ? "not a regular file" : IoErrorText(errno, fullName)};
+    } catch (const EInOutError& e) {
+        slot.failure = {ReadStatus::ReadError, e.what()};
     }
-    ~ReadAhead() { thread_.join(); }
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    // Waits until file i is read.
-    ReadSlot& Take(std::size_t i) {
-        for (std::size_t done; (done = done_.load(std::memory_order_acquire)) <= i;)
-            done_.wait(done, std::memory_order_acquire);
-        return slots_[i];
-    }
-
-private:
-    std::vector<ReadSlot> slots_;
-    std::atomic<std::size_t> done_{0};
-    std::thread thread_;
-};
+}
 
 // The record of one file read; the outcome follows the rules of TryReadOidFile and
 // TryReadRaFile.
 template <class Def, class Parse, class TryRead>
-void ParseOne(ReadSlot& slot, const std::string& fullName, ScannedFile& file,
+void ParseOne(const ReadSlot& slot, const std::string& fullName, ScannedFile& file,
               std::optional<Def>& def, Parse parse, TryRead tryRead) {
     def.emplace();
     if (!slot.failure.Ok()) {
         file.outcome = slot.failure;
         return;
     }
-    const std::string bytes = std::move(slot.bytes);
+    const std::string& bytes = slot.bytes;
     ScanLines(bytes, file);
     try {
         if (parse(bytes, *def)) return;
@@ -238,7 +203,8 @@ RecordScan ScanRecords(const std::string& dataPath) {
 
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) ThrowIoError(errno, dir);
-    std::vector<std::string> oidNames, raNames;
+    // By number, which is the order of the names; numbers compare faster than names.
+    std::vector<std::pair<std::uint32_t, std::string>> oidNames, raNames;
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (IsTempName(name, prefix)) {
@@ -247,39 +213,37 @@ RecordScan ScanRecords(const std::string& dataPath) {
         }
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string rest = name.substr(prefix.size());
-        if (IsRecordName(rest, kOidExtension))
-            oidNames.push_back(name);
-        else if (IsRecordName(rest, kRaExtension))
-            raNames.push_back(name);
+        const bool isOid = IsRecordName(rest, kOidExtension);
+        if (!isOid && !IsRecordName(rest, kRaExtension)) continue;
+        const auto number = static_cast<std::uint32_t>(std::stoul(rest.substr(0, kFileIdWidth)));
+        (isOid ? oidNames : raNames).emplace_back(number, name);
     }
-    std::sort(oidNames.begin(), oidNames.end());
-    std::sort(raNames.begin(), raNames.end());
+    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(oidNames.begin(), oidNames.end(), byNumber);
+    std::sort(raNames.begin(), raNames.end(), byNumber);
     std::sort(scan.tempFiles.begin(), scan.tempFiles.end());
 
-    // OID files first, then RA files, all through one reading thread.
-    std::vector<std::string> entries = oidNames;
-    entries.insert(entries.end(), raNames.begin(), raNames.end());
-    ReadAhead reading(::dirfd(d), dataPath, prefix, entries);
-    std::size_t next = 0;
-    const auto parseAll = [&](std::size_t count, auto& files, auto& numbers, int& max, auto member,
-                              auto parse, auto tryRead) {
-        files.reserve(count);
-        numbers.reserve(count);
-        for (std::size_t k = 0; k < count; ++k, ++next) {
+    ReadSlot slot; // one buffer for every file, so its room is reused
+    const auto readAll = [&](const auto& names, auto& files, auto& numbers, int& max, auto member,
+                             auto parse, auto tryRead) {
+        files.reserve(names.size());
+        numbers.reserve(names.size());
+        for (const auto& [number, entry] : names) {
             ScannedFile& file = files.emplace_back();
-            file.entry = entries[next];
-            file.name = file.entry.substr(prefix.size());
+            file.entry = entry;
+            file.name = entry.substr(prefix.size());
             file.fileId = file.name.substr(0, kFileIdWidth);
-            const auto number = static_cast<std::uint32_t>(std::stoul(file.fileId));
             numbers.push_back(number);
             max = std::max(max, static_cast<int>(number));
-            ParseOne(reading.Take(next), dataPath + file.name, file, file.*member, parse, tryRead);
+            const std::string fullName = dataPath + file.name;
+            ReadInto(slot, ::dirfd(d), entry, fullName);
+            ParseOne(slot, fullName, file, file.*member, parse, tryRead);
         }
     };
-    parseAll(oidNames.size(), scan.oids, scan.oidNumbers, scan.maxOidNumber, &ScannedFile::oid,
-             ParseOid, TryReadOidFile);
-    parseAll(raNames.size(), scan.ras, scan.raNumbers, scan.maxRaNumber, &ScannedFile::ra, ParseRa,
-             TryReadRaFile);
+    readAll(oidNames, scan.oids, scan.oidNumbers, scan.maxOidNumber, &ScannedFile::oid, ParseOid,
+            TryReadOidFile);
+    readAll(raNames, scan.ras, scan.raNumbers, scan.maxRaNumber, &ScannedFile::ra, ParseRa,
+            TryReadRaFile);
     ::closedir(d);
     return scan;
 }
