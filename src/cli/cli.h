@@ -62,6 +62,8 @@ Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>
 
 // Record texts are Latin-1; the terminal and the arguments are UTF-8.
 void Print(const std::string& utf8);
+// Output that could not be written (a full disk) is an I/O error, never a success.
+void FlushOutput();
 std::string ArgToLatin1(const std::string& arg);
 
 // The tree as the window loads it at start-up, with a lookup by dotted OID and RA name.

@@ -123,7 +123,9 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     using namespace nodaria;
     try {
-        return cli::Run(std::vector<std::string>(argv + 1, argv + argc));
+        const int status = cli::Run(std::vector<std::string>(argv + 1, argv + argc));
+        cli::FlushOutput();
+        return status;
     } catch (const cli::UsageError& e) {
         std::fprintf(stderr, "nodaria-cli: %s\nTry 'nodaria-cli --help'.\n", e.what());
         return cli::kError;

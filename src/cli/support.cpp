@@ -56,8 +56,22 @@ Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>
     return parsed;
 }
 
+namespace {
+
+[[noreturn]] void ThrowOutputError() {
+    const int err = errno;
+    throw std::runtime_error(std::string("standard output: ") +
+                             (err != 0 ? std::strerror(err) : "write error"));
+}
+
+} // namespace
+
 void Print(const std::string& utf8) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    if (std::fwrite(utf8.data(), 1, utf8.size(), stdout) != utf8.size()) ThrowOutputError();
+}
+
+void FlushOutput() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) ThrowOutputError();
 }
 
 std::string ArgToLatin1(const std::string& arg) {

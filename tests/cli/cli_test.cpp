@@ -107,6 +107,23 @@ TEST(Cli, HelpVersionAndUsageErrors) {
     }
 }
 
+TEST(Cli, OutputThatCannotBeWrittenIsAnErrorNotASuccess) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    RegistryDir data;
+    WriteRegistry(data);
+    const std::vector<std::string> cases[] = {{"--version"},
+                                              {"--data", data.Dir(), "tree"},
+                                              {"--data", data.Dir(), "export", "--format", "json"},
+                                              {"--data", data.Dir(), "check"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const CliRun run = RunCli(args, data.Dir(), "/dev/full");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("standard output: No space left on device"), std::string::npos)
+            << run.err;
+    }
+}
+
 TEST(Cli, TreeIsTheWindowsTreeLineByLine) {
     RegistryDir data, work;
     WriteRegistry(data);

@@ -25,8 +25,10 @@ inline std::string Drain(int fd) {
     return text;
 }
 
-// Standard input is /dev/null; output goes to temporary files, so a large output cannot block.
-inline CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = ".") {
+// Standard input is /dev/null; output goes to temporary files, so a large output cannot block,
+// or standard output to the device named (/dev/full).
+inline CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = ".",
+                     const char* stdoutDevice = nullptr) {
     char outName[] = "/tmp/nodaria-cli-out-XXXXXX";
     char errName[] = "/tmp/nodaria-cli-err-XXXXXX";
     const int out = ::mkstemp(outName);
@@ -35,7 +37,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& cw
     if (child == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
         ::dup2(in, 0);
-        ::dup2(out, 1);
+        ::dup2(stdoutDevice ? ::open(stdoutDevice, O_WRONLY) : out, 1);
         ::dup2(err, 2);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
         std::vector<char*> argv{const_cast<char*>(NODARIA_CLI)};
