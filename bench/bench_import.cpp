@@ -7,6 +7,7 @@
 #include "store/file_ops.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +39,13 @@ std::string WorkRoot() {
     return std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : BenchDataRoot();
 }
 
+// Of this process: benchmarks of other builds on the machine may run at the same time.
+std::string WorkDir(const std::string& name) {
+    return WorkRoot() + "/nodaria-" + name + "-" + std::to_string(::getpid()) + "/";
+}
+
 std::string EmptyDir(const std::string& name) {
-    const std::string dir = WorkRoot() + "/nodaria-" + name + "/";
+    const std::string dir = WorkDir(name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -73,7 +79,7 @@ void BM_WriteFilesOnce(benchmark::State& state) {
             SaveFileAtomically(dir + name, bytes);
     }
     state.counters["files"] = static_cast<double>(files.size());
-    std::filesystem::remove_all(WorkRoot() + "/nodaria-import-floor");
+    std::filesystem::remove_all(WorkDir("import-floor"));
 }
 
 void BM_Import(benchmark::State& state) {
@@ -88,7 +94,7 @@ void BM_Import(benchmark::State& state) {
         written = ImportOids(ParseImportList(list, "list"), options).filesWritten;
     }
     state.counters["files"] = static_cast<double>(written);
-    std::filesystem::remove_all(WorkRoot() + "/nodaria-import-run");
+    std::filesystem::remove_all(WorkDir("import-run"));
 }
 
 BENCHMARK(BM_WriteFilesOnce)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
