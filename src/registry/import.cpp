@@ -605,10 +605,17 @@ ImportResult ImportOids(const ImportList& list, const ImportOptions& options) {
     if (options.dryRun) return Importer(list, options).Run();
     // The window's lock: nobody else writes while the numbers and links are worked out.
     DirectoryLock lock(options.dataPath);
-    if (lock.GetStatus() == DirectoryLock::Status::HeldByOther)
-        throw ImportError(options.dataPath + ": another program writes there (process " +
-                          std::to_string(lock.HolderPid()) + " on " + lock.HolderHost() +
-                          "); close it first");
+    if (lock.GetStatus() == DirectoryLock::Status::HeldByOther) {
+        // A holder that has not written itself into the file yet, or a foreign tool, is unnamed.
+        std::string holder;
+        if (lock.HolderPid() != 0) {
+            holder = " (process " + std::to_string(lock.HolderPid());
+            if (!lock.HolderHost().empty()) holder += " on " + lock.HolderHost();
+            holder += ")";
+        }
+        throw ImportError(options.dataPath + ": another program writes there" + holder +
+                          "; close it first");
+    }
     if (!lock.Locked()) throw ImportError(lock.FileName() + ": " + lock.Cause());
     return Importer(list, options).Run();
 }

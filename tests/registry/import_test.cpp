@@ -6,7 +6,9 @@
 #include "support/registry_dir.h"
 #include "text/text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +164,30 @@ TEST(Import, WritesNothingWhileAnotherWriterHoldsTheDirectory) {
     EXPECT_EQ(dir.Snapshot(), before);
     Import(dir, "OID = 1 3\nDescription = org\n");
     EXPECT_TRUE(OidsByDotted(dir.Path()).count("1.3"));
+}
+
+TEST(Import, AHolderThatNamedItselfIsNamedAndAnUnnamedOneIsNot) {
+    RegistryDir dir;
+    WriteSmallRegistry(dir);
+    const auto refusal = [&] {
+        try {
+            Import(dir, "OID = 1 3\nDescription = org\n");
+        } catch (const ImportError& e) {
+            return std::string(e.what());
+        }
+        return std::string("imported");
+    };
+    {
+        DirectoryLock window(dir.Path());
+        ASSERT_TRUE(window.Locked());
+        EXPECT_NE(refusal().find("(process " + std::to_string(::getpid())), std::string::npos);
+    }
+    // Another tool's lock on the same file: it wrote nothing into it.
+    const int fd = ::open((dir.Path() + kLockFileName).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(refusal(), dir.Path() + ": another program writes there; close it first");
+    ::close(fd);
 }
 
 TEST(Import, DryRunTellsWhatWouldBeAddedAndWritesNothing) {
