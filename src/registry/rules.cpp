@@ -18,9 +18,19 @@ bool IsValidAsn1Identifier(const std::string& s) {
     return true;
 }
 
+namespace {
+
+// A valid arc has no leading zero, so the longer digit text is the larger number; digit
+// texts compare where machine integers would overflow.
+bool Exceeds(const std::string& arc, const std::string& limit) {
+    return arc.size() != limit.size() ? arc.size() > limit.size() : arc > limit;
+}
+
+} // namespace
+
 std::optional<std::string> ArcLimitError(const std::string& parentOid, const std::string& arc) {
-    if (parentOid.empty() && StrToInt(arc) > 2) return "Number must not exceed 2";
-    if ((parentOid == "0" || parentOid == "1") && StrToInt(arc) > 39)
+    if (parentOid.empty() && Exceeds(arc, "2")) return "Number must not exceed 2";
+    if ((parentOid == "0" || parentOid == "1") && Exceeds(arc, "39"))
         return "Number must not exceed 39";
     return std::nullopt;
 }

@@ -28,8 +28,7 @@ bool IsValidArcNumber(const std::string& s);
 bool IsValidAsn1Identifier(const std::string& s);
 
 // The refusal's text when a valid arc exceeds what its parent allows: 2 below the root (an
-// empty parentOid), 39 below 0 and 1. Throws EConvertError when such an arc does not fit a 32-bit
-// integer.
+// empty parentOid), 39 below 0 and 1. However long the arc is.
 std::optional<std::string> ArcLimitError(const std::string& parentOid, const std::string& arc);
 
 // What a character typed into a new RA's name becomes: small letters are raised, capitals and
