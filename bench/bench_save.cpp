@@ -27,12 +27,15 @@ struct Session : FileSession {
               ++dataPathReads;
               return GetDataPath();
           }),
-          page(registry.ReadOidPage(fileName)) {}
+          ref{StrToInt(on.leafFileId), on.leafOid}, filled(registry.ReadOidPage(fileName)),
+          page(filled) {}
     bool Restorable() const override { return !failed; } // a failed save may have left anything
 
     std::string fileName; // as the OID page shows it
     int dataPathReads = 0;
     Registry registry;
+    OidRef ref;
+    OidPage filled; // as the page was filled; the file holds what the last save wrote
     OidPage page;
     int saves = 0;
     bool failed = false;
@@ -69,8 +72,10 @@ void BM_SaveOidPage(benchmark::State& state) {
             s.page.Title = "Edited title " + std::to_string(++s.saves);
             const int readsBefore = s.dataPathReads;
             const double start = NowNs();
-            const bool wrote = s.registry.SaveOidPage(s.fileName, s.page);
+            Notes notes;
+            const bool wrote = s.registry.SaveOidPage(s.ref, s.filled, s.page, notes).Written;
             const double took = NowNs() - start;
+            s.filled = s.page;
             state.SetIterationTime(took / 1e9);
             samples.save.push_back(took);
             samples.dataPathReads = s.dataPathReads - readsBefore;

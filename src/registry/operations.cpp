@@ -2,6 +2,7 @@
 // and a record is unlinked before its files go, so an interruption anywhere leaves at most a
 // record that nothing links (harmless: its number stays taken by its file), never a link to
 // a missing file that a later record could be given the number of.
+#include "registry/record_access.h"
 #include "registry/registry.h"
 #include "store/file_ops.h"
 #include "store/numbering.h"
@@ -34,53 +35,6 @@ void CheckRef(const OidRef& ref, const std::string& notDone) {
 // True when the file is gone afterwards.
 bool RemoveQuietly(const std::string& fileName) {
     return CurrentFileOps().Unlink(fileName) == 0 || errno == ENOENT;
-}
-
-// A record that does not read is never written back: writing it would lose what it holds
-// (a file whose line ends became LF reads as one line). As for the tree, a record of another
-// version that carries its number reads as it always has.
-template <class Def>
-std::unique_ptr<Def> ReadForWrite(const std::string& fileName, const std::string& name,
-                                  ReadOutcome (*read)(const std::string&, Def&),
-                                  const std::string& notDone) {
-    auto rec = std::make_unique<Def>();
-    const ReadOutcome outcome = read(fileName, *rec);
-    const bool numbered = rec->FileId.size() == kFileIdWidth && IsAllDigits(rec->FileId);
-    if (!outcome.Ok() && !(outcome.Status == ReadStatus::NotARecord && numbered))
-        throw EOperationError(name + " could not be read: " + outcome.Cause, notDone);
-    return rec;
-}
-
-// Besides, an OID record that holds another record than its item names is not the item's:
-// writing it would change an unrelated record. The root may be missing and then starts empty.
-std::unique_ptr<OidDef> ReadOidForWrite(const std::string& fileName, const OidRef& ref,
-                                        const std::string& notDone) {
-    if (ref.Number == 0 && !FileExists(fileName)) return std::make_unique<OidDef>();
-    const std::string name = RecordFileName(RecordKind::Oid, ref.Number);
-    auto rec = ReadForWrite(fileName, name, &TryReadOidFile, notDone);
-    if (rec->FileId != FileIdText(ref.Number) || rec->Oid != ref.Oid)
-        throw EOperationError(name + " holds another record: " + rec->FileId + " " + rec->Oid,
-                              notDone);
-    return rec;
-}
-
-std::unique_ptr<RaDef> ReadRaForWrite(const std::string& fileName, const std::string& name,
-                                      const std::string& notDone) {
-    return ReadForWrite(fileName, name, &TryReadRaFile, notDone);
-}
-
-// A file in place whose directory could not be synced counts as written: going on is what
-// keeps a new record from staying unlinked, or a link from outliving its file.
-template <class Def, bool (*Write)(const std::string&, Def&)>
-void WriteRecord(const std::string& fileName, const std::string& name, Def& rec,
-                 const std::string& detail, Notes& notes) {
-    try {
-        Write(fileName, rec);
-    } catch (const EDirectorySyncError& e) {
-        notes.push_back(name + " was written, but its directory could not be synced: " + e.what());
-    } catch (const std::exception& e) {
-        throw EOperationError(e.what(), detail);
-    }
 }
 
 std::size_t Depth(const std::string& oid) {
@@ -240,7 +194,7 @@ Registry::DeletedRa Registry::DeleteRa(const RaRef& ra, Notes& notes) const {
     const std::string ownFile = PathOf(ownName);
     if (FileExists(ownFile)) {
         const auto own = ReadRaForWrite(ownFile, ownName, notDone);
-        if (own->FileId != number || TrimBlanks(own->RaName) != TrimBlanks(ra.Name))
+        if (!IsRecordOfRa(*own, ra))
             throw EOperationError(
                 ownName + " holds another record: " + own->FileId + " " + own->RaName, notDone);
     }

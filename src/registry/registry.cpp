@@ -1,5 +1,7 @@
 #include "registry/registry.h"
 
+#include "registry/page_merge.h"
+#include "registry/record_access.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
@@ -12,24 +14,6 @@ namespace nodaria {
 namespace {
 
 const char* const kLineBreak = "\r\n";
-
-// The identifiers joined as JoinLines joins them, trimmed as TrimBlanks trims, but uncut:
-// an identifier added or removed beyond the first 255 characters must still count.
-std::string TrimmedJoin(const StringList& list) {
-    std::string joined;
-    for (const std::string& entry : list)
-        joined += entry + kLineBreak;
-    const auto first = std::find_if_not(joined.begin(), joined.end(), IsBlank);
-    const auto last = std::find_if_not(joined.rbegin(), joined.rend(), IsBlank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
-// Takes value into field when they differ; tells whether they did.
-template <class T> bool Take(T& field, T value) {
-    if (field == value) return false;
-    field = std::move(value);
-    return true;
-}
 
 } // namespace
 
@@ -65,46 +49,34 @@ RaPage Registry::ReadRaPage(const std::string& fileName) const {
                   FormatIsoDate(rec.Updated)};
 }
 
-bool Registry::SaveOidPage(const std::string& fileName, const OidPage& page) const {
-    OidDef rec;
-    ReadOidFile(PathOf(fileName), rec);
-    bool changed = Take(rec.Ra, Short(page.Ra));
-    changed = Take(rec.Draft, page.Draft) || changed;
-
-    StringList lines = page.MemoLines;
-    lines.insert(lines.begin(), page.Title);
-    const std::string description = JoinLines(lines);
-    // Blanks at either end of the description are no edit: the file does not keep them.
-    if (TrimBlanks(rec.Description) != TrimBlanks(description)) {
-        changed = true;
-        rec.Description = description;
-    }
-
-    StringList ids;
-    for (const std::string& id : page.Asn1Ids)
-        ids.push_back(Short(id));
-    if (TrimmedJoin(rec.Asn1Ids) != TrimmedJoin(ids)) {
-        changed = true;
-        rec.Asn1Ids = std::move(ids);
-    }
-
-    if (!changed) return false;
-    rec.Updated = Today();
-    WriteOidFile(PathOf(fileName), rec);
-    return true;
+Registry::SavedPage Registry::SaveOidPage(const OidRef& ref, const OidPage& shown,
+                                          const OidPage& edited, Notes& notes) const {
+    if (!OidPageEdited(shown, edited)) return {};
+    const std::string name = RecordFileName(RecordKind::Oid, ref.Number);
+    const std::string notDone = name + " was not saved.";
+    if (ref.Number == 0 || ref.Oid.empty())
+        throw EOperationError(name + " is not the record of OID:" + ref.Oid, notDone);
+    const auto rec = ReadOidForWrite(PathOf(name), ref, notDone);
+    const MergeResult merged = MergeOidEdits(shown, edited, *rec);
+    if (!merged.Changed) return {};
+    WriteRecord<OidDef, WriteOidFile>(PathOf(name), name, *rec, notDone, notes);
+    return {true, merged.Overruled};
 }
 
-bool Registry::SaveRaPage(const std::string& fileName, const RaPage& page) const {
-    RaDef rec;
-    ReadRaFile(PathOf(fileName), rec);
-    // No trimming on this page: a blank typed at an end is an edit too.
-    bool changed = Take(rec.ContactName, Short(page.ContactName));
-    changed = Take(rec.ContactEmail, Short(page.ContactEmail)) || changed;
-    changed = Take(rec.ContactPhone, Short(page.ContactPhone)) || changed;
-    if (!changed) return false;
-    rec.Updated = Today();
-    WriteRaFile(PathOf(fileName), rec);
-    return true;
+Registry::SavedPage Registry::SaveRaPage(const RaRef& ref, const RaPage& shown,
+                                         const RaPage& edited, Notes& notes) const {
+    if (!RaPageEdited(shown, edited)) return {};
+    const std::string name = RecordFileName(RecordKind::Ra, ref.Number);
+    const std::string notDone = name + " was not saved.";
+    if (ref.Number == 0) throw EOperationError(name + " is the RA root", notDone);
+    const auto rec = ReadRaForWrite(PathOf(name), name, notDone);
+    if (!IsRecordOfRa(*rec, ref))
+        throw EOperationError(name + " holds another record: " + rec->FileId + " " + rec->RaName,
+                              notDone);
+    const MergeResult merged = MergeRaEdits(shown, edited, *rec);
+    if (!merged.Changed) return {};
+    WriteRecord<RaDef, WriteRaFile>(PathOf(name), name, *rec, notDone, notes);
+    return {true, merged.Overruled};
 }
 
 } // namespace nodaria

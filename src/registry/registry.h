@@ -68,10 +68,21 @@ public:
     // A missing file shows as an empty record.
     OidPage ReadOidPage(const std::string& fileName) const;
     RaPage ReadRaPage(const std::string& fileName) const;
-    // Re-read the file, take over the fields the page changed and write the file with
-    // today's update date, only when one of them differed. True when written.
-    bool SaveOidPage(const std::string& fileName, const OidPage& page) const;
-    bool SaveRaPage(const std::string& fileName, const RaPage& page) const;
+    struct SavedPage {
+        bool Written = false;
+        // Fields the user changed that the file had changed meanwhile too: the user's value
+        // was written.
+        std::vector<std::string> Overruled;
+    };
+    // A save writes only what the user changed: the fields that differ between the page as
+    // it was filled (shown) and as it is now (edited) are taken over onto the record as the
+    // file holds it now, which is written with today's update date when that changes it.
+    // An unedited page reads and writes nothing. A record that does not read, or holds
+    // another record than the page, is refused.
+    SavedPage SaveOidPage(const OidRef& ref, const OidPage& shown, const OidPage& edited,
+                          Notes& notes) const;
+    SavedPage SaveRaPage(const RaRef& ref, const RaPage& shown, const RaPage& edited,
+                         Notes& notes) const;
 
     // The next record number of a kind: above every numbered file of that kind and every
     // linked number; the root's number is never handed out.

@@ -8,6 +8,9 @@ namespace nodaria {
 
 enum class Answer { Yes, No, Cancel };
 
+// The way out of a save that failed while the page was left or the window closed.
+enum class SaveChoice { Retry, Discard, Cancel };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -22,6 +25,18 @@ public:
     // The About box; an information box unless the platform has its own.
     virtual void AboutBox(const std::string& text) { InfoBox(text); }
     virtual void FailureBox(const std::string& message) = 0; // any other failure, its own text
+    // A failure whose file and what was not done are known: the failure's own text, and
+    // detail ("00000012.OID was not saved.") as the box's informative text.
+    virtual void DetailedFailureBox(const std::string& message, const std::string& detail) {
+        (void)detail;
+        FailureBox(message);
+    }
+    // A save that failed on leaving the page or closing: Retry, Discard my changes (nothing is
+    // written), or Cancel to stay.
+    virtual SaveChoice SaveFailedBox(const std::string& message, const std::string& detail) {
+        DetailedFailureBox(message, detail);
+        return SaveChoice::Cancel;
+    }
     virtual void Beep() = 0;
 };
 
@@ -31,6 +46,10 @@ public:
     const char* what() const noexcept override { return ""; }
 };
 
+// The file a failure was about and what was not done, for a box's informative text; empty
+// when the failure names no file.
+std::string FailureDetail(const std::exception& e);
+
 // Runs f as one entry point from Qt: EAbort ends it silently, any other failure is
 // reported with its own text. Nothing escapes into Qt.
 template <class F> void Guarded(Dialogs& dialogs, F&& f) noexcept {
@@ -39,7 +58,11 @@ template <class F> void Guarded(Dialogs& dialogs, F&& f) noexcept {
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         try {
-            dialogs.FailureBox(e.what());
+            const std::string detail = FailureDetail(e);
+            if (detail.empty())
+                dialogs.FailureBox(e.what());
+            else
+                dialogs.DetailedFailureBox(e.what(), detail);
         } catch (...) {
         }
     } catch (...) {

@@ -133,7 +133,10 @@ public:
     void SaveByUser(QPushButton* save);
     // Ctrl+S: the Save button of the page shown; a beep on the other pages.
     void SaveShownPage();
-    void NoteSaved(const std::string& fileName);
+    void NoteSaved(const std::string& fileName, const std::vector<std::string>& overruled,
+                   const Notes& notes);
+    // What an operation has to tell that did not stop it, in the status bar.
+    void ShowNotes(const Notes& notes);
 
     // --- find bar (handlers/find.cpp) and the window's keys (handlers/shortcuts.cpp) ---
     void OpenFind();       // Ctrl+F
@@ -208,6 +211,13 @@ private:
     // How the item whose page is on display stands to its record; only a bound one saves.
     ItemLink shownLink_ = ItemLink::Bound;
     LoadReport loadReport_; // what the start-up load skipped
+    // The OID or RA page as it was filled from its file: a save writes only the fields that
+    // differ from it.
+    OidPage filledOid_;
+    RaPage filledRa_;
+    // The user chose to discard the page's edits after a failed save; the page saves nothing
+    // until it is filled again.
+    bool pageDiscarded_ = false;
     std::string savedFile_; // the file the last save wrote, "" when it wrote none
     CaptionIndex findIndex_;
     // The OIDs whose titles or descriptions hold the words of describedKey_.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace nodaria {
 
@@ -59,6 +60,29 @@ void QtDialogs::AboutBox(const std::string& text) {
 
 void QtDialogs::FailureBox(const std::string& message) {
     QMessageBox::critical(parent_, Title(), ToQString(message), QMessageBox::Ok);
+}
+
+void QtDialogs::DetailedFailureBox(const std::string& message, const std::string& detail) {
+    QMessageBox box(QMessageBox::Critical, Title(), ToQString(message), QMessageBox::Ok, parent_);
+    box.setInformativeText(ToQString(detail));
+    box.exec();
+}
+
+SaveChoice QtDialogs::SaveFailedBox(const std::string& message, const std::string& detail) {
+    QMessageBox box(QMessageBox::Critical, Title(), ToQString(message), QMessageBox::NoButton,
+                    parent_);
+    box.setInformativeText(ToQString(detail));
+    QPushButton* retry = box.addButton(QStringLiteral("Retry"), QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box.addButton(QStringLiteral("Discard my changes"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QMessageBox::Cancel);
+    // Enter and Escape both stay: nothing is lost without a deliberate choice.
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    box.exec();
+    if (box.clickedButton() == retry) return SaveChoice::Retry;
+    if (box.clickedButton() == discard) return SaveChoice::Discard;
+    return SaveChoice::Cancel;
 }
 
 void QtDialogs::Beep() {

@@ -22,6 +22,8 @@ public:
     Answer ConfirmDeletion(const std::string& question, const std::string& details) override;
     void AboutBox(const std::string& text) override;
     void FailureBox(const std::string& message) override;
+    void DetailedFailureBox(const std::string& message, const std::string& detail) override;
+    SaveChoice SaveFailedBox(const std::string& message, const std::string& detail) override;
     void Beep() override;
 
 private:

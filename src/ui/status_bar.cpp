@@ -60,9 +60,27 @@ void TForm1::SaveShownPage() {
         Beep();
 }
 
-void TForm1::NoteSaved(const std::string& fileName) {
+void TForm1::NoteSaved(const std::string& fileName, const std::vector<std::string>& overruled,
+                       const Notes& notes) {
     savedFile_ = fileName;
-    ShowStatus("Saved " + fileName);
+    std::string text = "Saved " + fileName;
+    // The user's edit won over another writer's change of the same field: say so.
+    if (!overruled.empty()) {
+        text += "; it had been changed meanwhile, and your ";
+        for (std::size_t k = 0; k < overruled.size(); ++k)
+            text += (k == 0 ? "" : k + 1 == overruled.size() ? " and " : ", ") + overruled[k];
+        text += " replaced that change";
+    }
+    ShowStatus(text);
+    ShowNotes(notes);
+}
+
+void TForm1::ShowNotes(const Notes& notes) {
+    if (notes.empty()) return;
+    std::string text;
+    for (const std::string& note : notes)
+        text += (text.empty() ? "" : "; ") + note;
+    ShowStatus(text);
 }
 
 int TForm1::ItemsBelow(int index) const {

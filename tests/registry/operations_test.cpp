@@ -103,7 +103,7 @@ TEST_F(OperationsTest, RefusesARecordThatIsNotTheItemsBeforeChangingAnything) {
              Notes n;
              r.DeleteOid({2, "1.5"}, {1, "1"}, n);
          },
-         "00000001.OID could not be read: CDAT line: Invalid argument to date encode"},
+         "Invalid argument to date encode"},
         {"a delete of the root", [](const OperationsTest&) {},
          [](const Registry& r) {
              Notes n;

@@ -40,14 +40,14 @@ namespace nodaria::test {
 
 // One message box as the program showed it.
 struct Box {
-    enum Kind { Error, Info, Confirm, Failure };
+    enum Kind { Error, Info, Confirm, Failure, SaveFailure };
     Kind kind;
     std::string text;
     bool operator==(const Box& other) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Box& box) {
-    static const char* const kinds[] = {"Error", "Info", "Confirm", "Failure"};
+    static const char* const kinds[] = {"Error", "Info", "Confirm", "Failure", "SaveFailure"};
     return os << kinds[box.kind] << "(\"" << box.text << "\")";
 }
 
@@ -57,6 +57,10 @@ public:
     std::vector<Box> boxes;
     std::deque<Answer> answers;
     std::vector<std::string> details; // of each deletion question, in order
+    // The informative text of each failure box that had one, and of each save failure.
+    std::vector<std::string> failureDetails;
+    // The answers to save failures; Cancel (stay) when none is left.
+    std::deque<SaveChoice> saveAnswers;
     int beeps = 0;
 
     void ErrorBox(const std::string& message) override { boxes.push_back({Box::Error, message}); }
@@ -79,6 +83,18 @@ public:
     void FailureBox(const std::string& message) override {
         boxes.push_back({Box::Failure, message});
     }
+    void DetailedFailureBox(const std::string& message, const std::string& detail) override {
+        boxes.push_back({Box::Failure, message});
+        failureDetails.push_back(detail);
+    }
+    SaveChoice SaveFailedBox(const std::string& message, const std::string& detail) override {
+        boxes.push_back({Box::SaveFailure, message});
+        failureDetails.push_back(detail);
+        if (saveAnswers.empty()) return SaveChoice::Cancel;
+        const SaveChoice choice = saveAnswers.front();
+        saveAnswers.pop_front();
+        return choice;
+    }
     void Beep() override { ++beeps; }
 
     // The texts of the boxes of one kind, in order.
@@ -91,6 +107,8 @@ public:
     void Reset() {
         boxes.clear();
         details.clear();
+        failureDetails.clear();
+        saveAnswers.clear();
         answers.clear();
         beeps = 0;
     }

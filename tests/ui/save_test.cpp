@@ -390,7 +390,7 @@ TEST_F(SaveTest, FailedSaveOnCloseKeepsTheWindowOpenWithTheEdits) {
         const ScopedFileOps use(denied);
         EXPECT_FALSE(f.close());
     }
-    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Failure, "File access denied"}}));
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::SaveFailure, "File access denied"}}));
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(Page(), kPageOid);
     EXPECT_EQ(f.Edit3->text(), "Pending title");
@@ -415,7 +415,7 @@ TEST_F(SaveTest, FailedAutoSaveKeepsThePageOfThePreviousRecord) {
         Focus(f.Outline1View);
         Click(other);
     }
-    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::Failure, "File access denied"}}));
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::SaveFailure, "File access denied"}}));
     EXPECT_EQ(Selected(), other);
     EXPECT_EQ(f.Label17->text(), "00000001.RA_");
     EXPECT_EQ(f.Edit13->text(), "+00 999");
@@ -423,4 +423,58 @@ TEST_F(SaveTest, FailedAutoSaveKeepsThePageOfThePreviousRecord) {
 }
 
 } // namespace
+// The box of a failing save on leaving or closing offers a way out: Retry writes once the
+// file can be written, Discard leaves without writing, Cancel stays on the page.
+TEST_F(SaveTest, FailedSaveOnLeavingOffersRetryDiscardAndStay) {
+    const struct {
+        const char* what;
+        SaveChoice choice;
+        bool written;
+        bool left;
+    } cases[] = {
+        {"retry", SaveChoice::Retry, true, true},
+        {"discard", SaveChoice::Discard, false, true},
+        {"stay", SaveChoice::Cancel, false, false},
+    };
+    for (const auto& c : cases) {
+        reg.Write("00000001.OID", kOidLines);
+        form.reset();
+        dialogs.Reset();
+        TForm1& f = ShowOid();
+        const std::string before = reg.Read("00000001.OID");
+        f.Edit3->setText("Pending title");
+        dialogs.saveAnswers = {c.choice};
+        const int other = FindItem(f, "OID:2.998");
+        {
+            // Only the first attempt fails.
+            FailingFileOps full(FileCall::Write, ENOSPC);
+            const ScopedFileOps use(full);
+            Click(other);
+        }
+        EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{Box::SaveFailure, "Disk full"}})) << c.what;
+        EXPECT_EQ(dialogs.failureDetails, std::vector<std::string>{"00000001.OID was not saved."})
+            << c.what;
+        EXPECT_EQ(reg.Read("00000001.OID") != before, c.written) << c.what;
+        EXPECT_EQ(f.Label16->text() == "00000002.OID", c.left) << c.what;
+        if (c.choice == SaveChoice::Discard) {
+            // Nothing of the discarded page is written later either.
+            EXPECT_TRUE(f.close()) << c.what;
+            EXPECT_EQ(reg.Read("00000001.OID"), before) << c.what;
+        }
+    }
+}
+
+TEST_F(SaveTest, DiscardOnClosingClosesWithoutWriting) {
+    TForm1& f = ShowOid();
+    const std::string before = reg.Read("00000001.OID");
+    f.Edit3->setText("Pending title");
+    dialogs.saveAnswers = {SaveChoice::Discard};
+    {
+        FailingFileOps full(FileCall::Write, ENOSPC);
+        const ScopedFileOps use(full);
+        EXPECT_TRUE(f.close());
+    }
+    EXPECT_EQ(reg.Read("00000001.OID"), before);
+}
+
 } // namespace nodaria::test

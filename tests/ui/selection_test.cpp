@@ -222,7 +222,8 @@ TEST_F(SelectionTest, FailedAutoSaveEndsTheChangeBeforeAnythingIsRead) {
     form->Edit3->setText("Unsaved");
     BreakDataPath(reg);
     Click(kAcme);
-    ASSERT_EQ(dialogs.Texts(Box::Failure).size(), 1U) << ::testing::PrintToString(dialogs.boxes);
+    ASSERT_EQ(dialogs.Texts(Box::SaveFailure).size(), 1U)
+        << ::testing::PrintToString(dialogs.boxes);
     EXPECT_EQ(Selected(), kAcme); // the tree keeps its new selection
     EXPECT_EQ(Page(), kPageOid);  // the page still holds the previous record
     EXPECT_EQ(form->Label16->text(), "00000005.OID");
@@ -235,7 +236,7 @@ TEST_F(SelectionTest, FailedSaveOnCloseKeepsTheWindowOpen) {
     BreakDataPath(reg);
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(dialogs.Texts(Box::Failure).size(), 1U);
+    EXPECT_EQ(dialogs.Texts(Box::SaveFailure).size(), 1U);
     EXPECT_EQ(form->Edit3->text(), "Unsaved");
 }
 

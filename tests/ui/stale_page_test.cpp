@@ -34,7 +34,7 @@ protected:
         FailingFileOps denied(FileCall::Rename, EACCES);
         const ScopedFileOps use(denied);
         Click(index);
-        ASSERT_EQ(dialogs.Texts(Box::Failure), std::vector<std::string>{"File access denied"});
+        ASSERT_EQ(dialogs.Texts(Box::SaveFailure), std::vector<std::string>{"File access denied"});
         ASSERT_EQ(Selected(), index);
         dialogs.Reset();
     }

@@ -45,6 +45,7 @@ void TForm1::Button4Click() {
     Outline1.ExpandItem(parentItem.Index());
     // Saves the parent's page (pending edits included) and shows the new OID.
     Outline1.SetSelectedIndex(newItem.Index());
+    ShowNotes(notes);
     ShowInfo("Created: " + std::string(kOidPrefix) + oid);
 }
 

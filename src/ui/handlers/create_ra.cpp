@@ -28,6 +28,7 @@ void TForm1::Button7Click() {
     Outline1.Repaint();
     RaChoiceAppend(ComboBox1, name);
     Edit8->clear();
+    ShowNotes(notes);
     ShowInfo("Created: " + name);
 }
 

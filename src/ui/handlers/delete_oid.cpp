@@ -24,6 +24,7 @@ void TForm1::Button6Click() {
     Outline1.SetSelectedIndex(parentItem.Index());
     Outline1.DeleteItem(deleted.Index());
     ShowStatus("Deleted " + GroupThousands(files) + (files == 1 ? " file" : " files"));
+    ShowNotes(notes);
 }
 
 } // namespace nodaria

@@ -24,6 +24,7 @@ void TForm1::Button8Click() {
     // The stored name, not the caption, is what the choice list was filled from.
     if (result.RemovedName) RaChoiceRemove(ComboBox1, *result.RemovedName);
     ShowStatus(result.FileDeleted ? "Deleted " + fileName : fileName + " was already gone");
+    ShowNotes(notes);
 }
 
 } // namespace nodaria

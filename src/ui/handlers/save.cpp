@@ -12,18 +12,30 @@ namespace nodaria {
 void TForm1::Button2Click() {
     const std::string fileName = FromQString(Label16->text());
     if (!MayActOn(shownLink_, fileName)) return;
-    if (!registry_.SaveOidPage(fileName, ShownOidPage())) return;
+    const OidPage edited = ShownOidPage();
+    const OidRef ref{StrToInt(FileIdOf(fileName)),
+                     AfterPrefix(FromQString(Edit4->text()), kOidPrefixSize)};
+    Notes notes;
+    const Registry::SavedPage saved = registry_.SaveOidPage(ref, filledOid_, edited, notes);
+    // What the file holds now: a second save of the same page writes nothing.
+    filledOid_ = edited;
+    if (!saved.Written) return;
     // The page shows the update date the file now holds.
     Edit6->setText(ToQString(registry_.ReadOidPage(fileName).Updated));
-    NoteSaved(fileName);
+    NoteSaved(fileName, saved.Overruled, notes);
 }
 
 void TForm1::Button9Click() {
     const std::string fileName = FromQString(Label17->text());
     if (!MayActOn(shownLink_, fileName)) return;
-    if (!registry_.SaveRaPage(fileName, ShownRaPage())) return;
+    const RaPage edited = ShownRaPage();
+    const RaRef ref{StrToInt(FileIdOf(fileName)), FromQString(Edit9->text())};
+    Notes notes;
+    const Registry::SavedPage saved = registry_.SaveRaPage(ref, filledRa_, edited, notes);
+    filledRa_ = edited;
+    if (!saved.Written) return;
     Edit14->setText(ToQString(registry_.ReadRaPage(fileName).Updated));
-    NoteSaved(fileName);
+    NoteSaved(fileName, saved.Overruled, notes);
 }
 
 } // namespace nodaria

@@ -81,9 +81,27 @@ bool TForm1::ActOnShownPage() {
 void TForm1::SaveCurrentRecord() {
     if (Button6Tag == 1 || Button8Tag == 1) return;
     // A page shown without its record has nothing to save.
-    if (shownLink_ != ItemLink::Bound) return;
-    if (Notebook1->currentIndex() == kPageOid) PerformClick(Button2);
-    if (Notebook1->currentIndex() == kPageRa) PerformClick(Button9);
+    if (shownLink_ != ItemLink::Bound || pageDiscarded_) return;
+    // A failing save must not trap the user on the page: retry it, leave without it, or stay.
+    for (;;) {
+        try {
+            if (Notebook1->currentIndex() == kPageOid) PerformClick(Button2);
+            if (Notebook1->currentIndex() == kPageRa) PerformClick(Button9);
+            return;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            switch (dialogs.SaveFailedBox(e.what(), FailureDetail(e))) {
+            case SaveChoice::Retry:
+                continue;
+            case SaveChoice::Discard:
+                pageDiscarded_ = true;
+                return;
+            case SaveChoice::Cancel:
+                throw EAbort();
+            }
+        }
+    }
 }
 
 void TForm1::Outline1Change(int) {
@@ -107,6 +125,8 @@ void TForm1::Outline1Change(int) {
         const OidPage page =
             link() == ItemLink::Bound ? registry_.ReadOidPage(name) : EmptyOidPage();
         shownLink_ = link();
+        filledOid_ = page;
+        pageDiscarded_ = false;
         Label16->setText(ToQString(name));
         SetField(Edit4, FirstWord(caption()));
         ListBox1->clear();
@@ -127,6 +147,8 @@ void TForm1::Outline1Change(int) {
         const std::string name = fileName(RecordKind::Ra);
         const RaPage page = link() == ItemLink::Bound ? registry_.ReadRaPage(name) : EmptyRaPage();
         shownLink_ = link();
+        filledRa_ = page;
+        pageDiscarded_ = false;
         Label17->setText(ToQString(name));
         SetField(Edit9, caption().substr(kRaPrefixSize));
         SetField(Edit10, page.Created);
