@@ -334,7 +334,10 @@ ImportList ParseCsvList(const std::string& raw, const std::string& fileName) {
     return list;
 }
 
-ImportList ParseImportList(const std::string& bytes, const std::string& fileName) {
+ImportList ParseImportList(const std::string& raw, const std::string& fileName) {
+    // Spreadsheets save "CSV UTF-8" with a byte-order mark; it is no part of the text.
+    const std::string_view mark = "\xEF\xBB\xBF";
+    const std::string bytes = raw.starts_with(mark) ? raw.substr(mark.size()) : raw;
     const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
     const std::string first = bytes.substr(0, end);
     if (first == "oid" || first.compare(0, 4, "oid,") == 0) return ParseCsvList(bytes, fileName);

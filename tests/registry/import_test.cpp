@@ -351,6 +351,19 @@ TEST(Import, RefusesAListItCannotTakeWithItsLine) {
     }
 }
 
+TEST(Import, AByteOrderMarkBeforeEitherListIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const ImportList csv = ParseImportList(
+        mark + "oid,identifiers,title,description,ra,draft,created,updated,contact,email,phone\r\n"
+               "2.5,ds,Caf\xC3\xA9,,,0,,,,,\r\n",
+        "list");
+    ASSERT_EQ(csv.oids.size(), 1u);
+    EXPECT_EQ(csv.oids[0].description, "Caf\xE9");
+    const ImportList cfg = ParseImportList(mark + "# list\nOID = 2 5\nDescription = ds\n", "cfg");
+    ASSERT_EQ(cfg.oids.size(), 1u);
+    EXPECT_EQ(cfg.oids[0].dotted, "2.5");
+}
+
 TEST(Import, ReadsUtf8AsLatin1AndCsvLineBreaksAsTheRecordsBreaks) {
     const ImportList list = ParseImportList(
         "oid,identifiers,title,description,ra,draft,created,updated,contact,email,phone\r\n"
