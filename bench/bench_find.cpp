@@ -70,7 +70,7 @@ void BM_FindAsYouType(benchmark::State& state) {
     for (auto _ : state) {
         // A caption edited in the window: the next keystroke copies the captions anew.
         TreeItem& first = tree.ItemAt(1);
-        const std::string text = first.Text();
+        const std::string text(first.Text());
         first.SetText(text + " ");
         first.SetText(text);
         const double rebuildStart = NowNs();

@@ -55,7 +55,7 @@ int RunFind(Context& context, const std::vector<std::string>& args) {
                         Contains(rec.ContactPhone, needle);
             }
         }
-        if (match) out += Latin1ToUtf8(key + "\t" + tree.ItemAt(i).Text()) + "\n";
+        if (match) out += Latin1ToUtf8(key + "\t" + std::string(tree.ItemAt(i).Text())) + "\n";
     }
     if (out.empty()) {
         std::fprintf(stderr, "nodaria-cli find: nothing matches %s\n",

@@ -111,7 +111,7 @@ bool LoadedTree::IsRa(int index) const {
 }
 
 std::string LoadedTree::KeyOf(int index) const {
-    const std::string& text = tree_.ItemAt(index).Text();
+    const std::string text(tree_.ItemAt(index).Text());
     if (IsRa(index)) return AfterPrefix(text, kRaPrefixSize);
     // The page's OID field: the caption up to its first blank.
     return AfterPrefix(text.substr(0, text.find(' ')), kOidPrefixSize);

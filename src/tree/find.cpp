@@ -186,7 +186,7 @@ void CaptionIndex::Build(const TOutline& tree) {
     entries_.reserve(static_cast<std::size_t>(count));
     text_.reserve(static_cast<std::size_t>(count) * 24);
     for (int i = 1; i <= count; ++i) {
-        const std::string& caption = tree.ItemAt(i).Text();
+        const std::string_view caption = tree.ItemAt(i).Text();
         const CaptionParts parts = SplitCaption(caption);
         if (parts.kind == CaptionParts::None) continue;
         Entry entry;

@@ -8,7 +8,7 @@ namespace nodaria {
 
 namespace {
 
-static_assert(sizeof(TreeItem) <= 88, "keep tree items small");
+static_assert(sizeof(TreeItem) <= 64, "keep tree items small");
 
 const char* const kOutOfRange = "Tree index out of range";
 const char* const kTooDeep = "Tree items nest at most 256 levels deep";
@@ -25,11 +25,27 @@ void CollectExpanded(TreeItem* item, std::vector<TreeItem*>& out) {
 
 } // namespace
 
+const char* CaptionPool::Store(std::string_view text) {
+    const std::size_t size = std::min(text.size(), kShortMax);
+    if (used_ + size + 1 > kBlockSize) {
+        blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+        used_ = 0;
+    }
+    char* stored = blocks_.back().get() + used_;
+    stored[0] = static_cast<char>(static_cast<unsigned char>(size));
+    text.copy(stored + 1, size);
+    used_ += size + 1;
+    return stored;
+}
+
 void TreeItem::SetText(const std::string& text) {
-    std::string cut = Short(text);
-    if (cut != text_ && owner_ != nullptr) ++owner_->version_;
-    text_ = std::move(cut);
-    if (owner_ != nullptr && owner_->listener_ != nullptr) owner_->listener_->TextChanged(this);
+    // The old text stays in the pool until the tree is cleared; renames are rare.
+    if (owner_ == nullptr) return;
+    if (std::string_view(text).substr(0, kShortMax) != Text()) {
+        ++owner_->version_;
+        text_ = owner_->captions_.Store(text);
+    }
+    if (owner_->listener_ != nullptr) owner_->listener_->TextChanged(this);
 }
 
 TOutline::TOutline(int maxItems) : maxItems_(maxItems), top_(std::make_unique<TreeItem>()) {
@@ -91,7 +107,7 @@ int TOutline::AddChildItem(int parentIndex, const std::string& text) {
     auto item = std::make_unique<TreeItem>();
     TreeItem* raw = item.get();
     raw->owner_ = this;
-    raw->text_ = Short(text);
+    raw->text_ = captions_.Store(text);
     raw->parent_ = parent;
     raw->level_ = static_cast<std::uint16_t>(parent->level_ + 1);
     raw->row_ = static_cast<int>(parent->children_.size());
@@ -200,13 +216,15 @@ void TOutline::ClearTree() {
     selected_ = nullptr;
     order_.clear();
     top_->children_.clear();
+    captions_.Clear();
     if (listener_ != nullptr) listener_->EndReset();
     if (hadSelection && listener_ != nullptr) listener_->SelectionChanged(nullptr);
 }
 
 std::string TOutline::Lines(int k) const {
     const TreeItem* item = Existing(k + 1);
-    return Short(std::string(static_cast<std::size_t>(item->level_ - 1), '\t') + item->text_);
+    return Short(std::string(static_cast<std::size_t>(item->level_ - 1), '\t') +
+                 std::string(item->Text()));
 }
 
 void TOutline::Repaint() {

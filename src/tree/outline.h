@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nodaria {
@@ -32,9 +33,28 @@ enum class ItemLink : std::uint8_t {
     Unreadable, // the record's file could not be read; it must never be written back
 };
 
+// Captions kept as short strings, a length byte and the characters, laid end to end in blocks
+// that never move: an item then holds one pointer instead of a string and its own allocation.
+class CaptionPool {
+public:
+    // A stored copy of the text, cut to 255 characters.
+    const char* Store(std::string_view text);
+    void Clear() { blocks_.clear(), used_ = kBlockSize; }
+    static std::string_view View(const char* stored) {
+        return {stored + 1, static_cast<unsigned char>(stored[0])};
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = kBlockSize; // in the last block
+};
+
 class TreeItem {
 public:
-    const std::string& Text() const { return text_; }
+    // A view into the tree's caption pool: it stays valid until the tree is cleared, also after
+    // a rename or a removal. std::string(item.Text()) where a string is needed.
+    std::string_view Text() const { return CaptionPool::View(text_); }
     void SetText(const std::string& text); // cut to 255, redraws
     std::int32_t Data = 0;
     TreeItem* Parent() const { return parent_; } // the invisible top for branch items
@@ -49,10 +69,10 @@ public:
 
 private:
     friend class TOutline;
-    // Ordered to pack into 88 bytes; a registry may hold 100,000 items.
+    // Ordered to pack into 64 bytes; a registry may hold a million items.
     int index_ = 0;
     TOutline* owner_ = nullptr;
-    std::string text_;
+    const char* text_ = "";
     TreeItem* parent_ = nullptr;
     int row_ = 0;
     std::uint16_t level_ = 0;
@@ -143,6 +163,7 @@ private:
     std::vector<TreeItem*> order_; // order_[i-1] is item i
     TreeItem* selected_ = nullptr; // nullptr: the first row counts as selected
     TOutlineListener* listener_ = nullptr;
+    CaptionPool captions_;
     friend class TreeItem;
 };
 

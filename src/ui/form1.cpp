@@ -539,8 +539,9 @@ void TForm1::ListBox1KeyDown(int& key) {
 
 void TForm1::Outline1KeyDown(int& key) {
     if (key != Qt::Key_Delete) return;
-    const std::string text =
-        Outline1.Count() > 0 ? Outline1.ItemAt(Outline1.SelectedIndex()).Text() : std::string();
+    const std::string text = Outline1.Count() > 0
+                                 ? std::string(Outline1.ItemAt(Outline1.SelectedIndex()).Text())
+                                 : std::string();
     if (text.starts_with(kOidPrefix))
         PerformClick(Button6);
     else if (text.starts_with(kRaPrefix))

@@ -50,9 +50,9 @@ QVariant TOutlineModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return ToQString(ItemOf(index)->Text());
+        return ToQString(std::string(ItemOf(index)->Text()));
     case Qt::DecorationRole:
-        return TreeIcon(ItemOf(index)->Text());
+        return TreeIcon(std::string(ItemOf(index)->Text()));
     default:
         return {};
     }

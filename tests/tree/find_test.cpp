@@ -98,7 +98,7 @@ protected:
     std::vector<std::string> Texts(const std::vector<int>& items) const {
         std::vector<std::string> texts;
         for (const int i : items)
-            texts.push_back(tree.ItemAt(i).Text());
+            texts.emplace_back(tree.ItemAt(i).Text());
         return texts;
     }
 

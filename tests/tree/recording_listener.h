@@ -81,11 +81,13 @@ public:
         MirrorNode* node = nodes_.at(item);
         ASSERT_NE(node->Expanded, expanded) << "no change reported as a change";
         node->Expanded = expanded;
-        events.push_back((expanded ? "expand " : "collapse ") + item->Text());
+        events.push_back(std::string(expanded ? "expand " : "collapse ") +
+                         std::string(item->Text()));
     }
     void SelectionChanged(TreeItem* item) override {
         selected = item;
-        events.push_back("select " + (item != nullptr ? item->Text() : std::string("none")));
+        events.push_back("select " +
+                         (item != nullptr ? std::string(item->Text()) : std::string("none")));
     }
     void Repaint() override { events.push_back("repaint"); }
 

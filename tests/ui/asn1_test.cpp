@@ -28,7 +28,7 @@ protected:
         Click(item);
         return item;
     }
-    std::string Caption(int item) const { return form->Outline1.ItemAt(item).Text(); }
+    std::string Caption(int item) const { return std::string(form->Outline1.ItemAt(item).Text()); }
     QStringList Ids() const {
         QStringList ids;
         for (int i = 0; i < form->ListBox1->count(); ++i)

@@ -26,7 +26,9 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
-    std::string SelectedText() const { return form->Outline1.ItemAt(Selected()).Text(); }
+    std::string SelectedText() const {
+        return std::string(form->Outline1.ItemAt(Selected()).Text());
+    }
     std::string Message() const { return form->FindBar1->Message->text().toStdString(); }
 };
 

@@ -69,8 +69,8 @@ TEST(WindowTreeWidthTest, ALongCaptionFarDownFitsOnceScrolledTo) {
     const QRect row = form->Outline1View->visualRect(ModelIndexOf(*form, last));
     EXPECT_GE(form->Outline1View->header()->sectionSize(0),
               row.left() + form->Outline1View->horizontalScrollBar()->value() +
-                  form->Outline1View->fontMetrics().horizontalAdvance(
-                      QString::fromLatin1(form->Outline1.ItemAt(last).Text().c_str())));
+                  form->Outline1View->fontMetrics().horizontalAdvance(QString::fromLatin1(
+                      std::string(form->Outline1.ItemAt(last).Text()).c_str())));
     EXPECT_TRUE(form->Outline1View->horizontalScrollBar()->maximum() > 0);
 }
 

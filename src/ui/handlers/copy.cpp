@@ -20,7 +20,7 @@ void ToClipboard(const std::string& text) {
 } // namespace
 
 void TForm1::CopyItem(const TreeItem& item) {
-    ToClipboard(CopyTextOf(item.Text()));
+    ToClipboard(CopyTextOf(std::string(item.Text())));
 }
 
 void TForm1::ShowItemMenu(const TreeItem& item, const QPoint& globalPos) {
@@ -37,7 +37,7 @@ void TForm1::ShowItemMenu(const TreeItem& item, const QPoint& globalPos) {
         copy("Copy ASN.1 notation", notations.asn1);
         copy("Copy DER encoding", notations.der);
     } else {
-        copy("Copy", CopyTextOf(item.Text()));
+        copy("Copy", CopyTextOf(std::string(item.Text())));
     }
     menu.exec(globalPos);
 }

@@ -25,7 +25,7 @@ void TForm1::Button4Click() {
     if (oid.size() > kDottedOidMax) ShowError("OID too long");
     const int selected = Outline1.SelectedIndex();
     if (AnyChildItem(Outline1, selected, [&](const TreeItem& item) {
-            return FirstWord(TrimBlanks(item.Text())) == kOidPrefix + oid;
+            return FirstWord(TrimBlanks(std::string(item.Text()))) == kOidPrefix + oid;
         }))
         ShowError("Item already exists");
     if (const auto error = ArcLimitError(parentOid, arc)) ShowError(*error);

@@ -14,7 +14,7 @@ void TForm1::Button7Click() {
     const int selected = Outline1.SelectedIndex();
     if (!ActThrough(Outline1.ItemAt(selected))) return;
     if (AnyChildItem(Outline1, selected, [&](const TreeItem& item) {
-            return TrimBlanks(item.Text()) == kRaPrefix + name;
+            return TrimBlanks(std::string(item.Text())) == kRaPrefix + name;
         }))
         ShowError("Item already exists");
 

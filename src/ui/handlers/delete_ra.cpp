@@ -10,7 +10,7 @@ void TForm1::Button8Click() {
     if (!ActOnShownPage()) return;
     // Which OIDs name the RA only their files tell, so the question does not count them.
     const std::string name =
-        AfterPrefix(Outline1.ItemAt(Outline1.SelectedIndex()).Text(), kRaPrefixSize);
+        AfterPrefix(std::string(Outline1.ItemAt(Outline1.SelectedIndex()).Text()), kRaPrefixSize);
     if (!AskDeletion(DeleteRaText(name))) return;
     DeletionGuard guard(Button8Tag);
 

@@ -30,7 +30,7 @@ inline std::string FirstWord(const std::string& s) {
 // The record an OID item names: {0, ""} for the branch root alone. Any other item that is not
 // an OID's names no record, and the registry refuses it.
 inline OidRef OidRefOf(const TreeItem& item) {
-    const std::string& text = item.Text();
+    const std::string text(item.Text());
     if (text.starts_with(kOidPrefix))
         return {item.Data, AfterPrefix(FirstWord(text), kOidPrefixSize)};
     if (text == kOidBranchCaption && item.Level() == 1) return {};

@@ -41,7 +41,7 @@ bool TForm1::PageShowsSelection() {
     const TreeItem& item = Outline1.ItemAt(selected);
     // A record listed under two parents has two items with one file: the shown OID or name
     // must match as well.
-    const std::string& text = item.Text();
+    const std::string text(item.Text());
     switch (Notebook1->currentIndex()) {
     case kPageOid:
         return text.starts_with(kOidPrefix) &&
@@ -109,7 +109,7 @@ void TForm1::Outline1Change(int) {
     // The selection is read anew at every step: a handler run on the way may change it.
     auto caption = [this]() -> std::string {
         const int selected = Outline1.SelectedIndex();
-        return selected > 0 ? Outline1.ItemAt(selected).Text() : std::string();
+        return selected > 0 ? std::string(Outline1.ItemAt(selected).Text()) : std::string();
     };
     auto fileNumber = [this] { return Outline1.ItemAt(Outline1.SelectedIndex()).Data; };
     // An item bound to no readable record shows its page empty: reading the file would show
