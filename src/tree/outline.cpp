@@ -3,6 +3,9 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
+#include <utility>
 
 namespace nodaria {
 
@@ -23,7 +26,60 @@ void CollectExpanded(TreeItem* item, std::vector<TreeItem*>& out) {
         CollectExpanded(child.get(), out);
 }
 
+// Slots of one item's size in blocks that are kept for reuse. The sanitizer builds use the
+// plain allocator, so that they still see every item's life.
+class ItemSlots {
+public:
+    void* Take() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (free_ != nullptr) return std::exchange(free_, free_->next);
+        if (used_ == kPerBlock) {
+            blocks_.push_back(std::make_unique<Slot[]>(kPerBlock));
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+    void Give(void* p) noexcept {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_ = new (p) Slot{free_};
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
+    };
+    static constexpr std::size_t kPerBlock = 1024;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::size_t used_ = kPerBlock;
+    Slot* free_ = nullptr;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlots = false;
+#else
+constexpr bool kSlots = true;
+#endif
+
+// Never destroyed: an item may be released after the static objects are gone.
+ItemSlots& Slots() {
+    static ItemSlots* const slots = new ItemSlots;
+    return *slots;
+}
+
 } // namespace
+
+void* TreeItem::operator new(std::size_t size) {
+    return kSlots && size == sizeof(TreeItem) ? Slots().Take() : ::operator new(size);
+}
+
+void TreeItem::operator delete(void* p, std::size_t size) noexcept {
+    if (kSlots && size == sizeof(TreeItem))
+        Slots().Give(p);
+    else
+        ::operator delete(p);
+}
 
 const char* CaptionPool::Store(std::string_view text) {
     const std::size_t size = std::min(text.size(), kShortMax);

@@ -67,6 +67,10 @@ public:
     bool IsBound() const { return link_ == ItemLink::Bound; }
     const std::vector<std::unique_ptr<TreeItem>>& Children() const { return children_; }
 
+    // Items take fixed slots from large blocks, without the allocator's overhead per item.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
 private:
     friend class TOutline;
     // Ordered to pack into 64 bytes; a registry may hold a million items.
