@@ -16,6 +16,8 @@ struct OidPage {
     StringList Asn1Ids;
     std::string Created; // yyyy-mm-dd, "0000-00-00" when unset
     std::string Updated;
+
+    bool operator==(const OidPage&) const = default;
 };
 
 struct RaPage {
@@ -24,6 +26,8 @@ struct RaPage {
     std::string ContactPhone;
     std::string Created;
     std::string Updated;
+
+    bool operator==(const RaPage&) const = default;
 };
 
 } // namespace nodaria

@@ -66,41 +66,6 @@ ScopedFileOps::~ScopedFileOps() {
     g_current = previous_;
 }
 
-bool FailingFileOps::Fails(FileCall call) {
-    const int count = ++counts_[static_cast<int>(call)];
-    if (call != call_ || count != nth_) return false;
-    errno = errorCode_;
-    return true;
-}
-
-int FailingFileOps::Open(const std::string& path, int flags, mode_t mode) {
-    return Fails(FileCall::Open) ? -1 : FileOps::Open(path, flags, mode);
-}
-ssize_t FailingFileOps::Read(int fd, void* buf, std::size_t count) {
-    return Fails(FileCall::Read) ? -1 : FileOps::Read(fd, buf, count);
-}
-ssize_t FailingFileOps::Write(int fd, const void* buf, std::size_t count) {
-    return Fails(FileCall::Write) ? -1 : FileOps::Write(fd, buf, count);
-}
-int FailingFileOps::Fsync(int fd) {
-    return Fails(FileCall::Fsync) ? -1 : FileOps::Fsync(fd);
-}
-int FailingFileOps::Close(int fd) {
-    if (!Fails(FileCall::Close)) return FileOps::Close(fd);
-    FileOps::Close(fd);
-    errno = errorCode_;
-    return -1;
-}
-int FailingFileOps::Rename(const std::string& from, const std::string& to) {
-    return Fails(FileCall::Rename) ? -1 : FileOps::Rename(from, to);
-}
-int FailingFileOps::FsyncDir(const std::string& dir) {
-    return Fails(FileCall::FsyncDir) ? -1 : FileOps::FsyncDir(dir);
-}
-int FailingFileOps::Unlink(const std::string& path) {
-    return Fails(FileCall::Unlink) ? -1 : FileOps::Unlink(path);
-}
-
 namespace {
 
 // Only a regular file holds a record: a directory or a FIFO of that name (which would block

@@ -41,33 +41,6 @@ private:
     FileOps* previous_;
 };
 
-enum class FileCall { Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink };
-
-// Real calls, except that the nth call of one kind fails with the given errno.
-// A failing Close still releases the descriptor, as Linux does.
-class FailingFileOps : public FileOps {
-public:
-    FailingFileOps(FileCall call, int errorCode, int nth = 1)
-        : call_(call), errorCode_(errorCode), nth_(nth) {}
-    int Open(const std::string& path, int flags, mode_t mode) override;
-    ssize_t Read(int fd, void* buf, std::size_t count) override;
-    ssize_t Write(int fd, const void* buf, std::size_t count) override;
-    int Fsync(int fd) override;
-    int Close(int fd) override;
-    int Rename(const std::string& from, const std::string& to) override;
-    int FsyncDir(const std::string& dir) override;
-    int Unlink(const std::string& path) override;
-    // How many calls of this kind were made, the failed one included.
-    int Calls(FileCall call) const { return counts_[static_cast<int>(call)]; }
-
-private:
-    bool Fails(FileCall call);
-    FileCall call_;
-    int errorCode_;
-    int nth_;
-    int counts_[8] = {};
-};
-
 // Reads the whole file into bytes. False when it cannot be opened or is not a regular file
 // (bytes left empty);
 // a read failure after opening is thrown as EInOutError.

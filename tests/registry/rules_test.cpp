@@ -33,5 +33,59 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"a@", false}, IdCase{"a[", false}, IdCase{"a/", false},
                       IdCase{"a:", false}));
 
+struct ArcCase {
+    std::string parentOid; // empty: the root
+    std::string arc;
+    bool valid;
+    std::string limitError; // empty: within its parent's limit
+};
+
+std::ostream& operator<<(std::ostream& os, const ArcCase& c) {
+    return os << '"' << c.parentOid << "\" + \"" << c.arc << '"';
+}
+
+class ArcRuleTest : public ::testing::TestWithParam<ArcCase> {};
+
+TEST_P(ArcRuleTest, TakesDecimalArcsWithinTheirParentsLimit) {
+    const ArcCase& c = GetParam();
+    EXPECT_EQ(IsValidArcNumber(c.arc), c.valid);
+    if (c.valid) {
+        EXPECT_EQ(ArcLimitError(c.parentOid, c.arc).value_or(""), c.limitError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arcs, ArcRuleTest,
+    ::testing::Values(
+        ArcCase{"", "", false, ""}, ArcCase{"", "0", true, ""}, ArcCase{"", "2", true, ""},
+        ArcCase{"", "3", true, "Number must not exceed 2"},
+        ArcCase{"", "99999999999", true, "Number must not exceed 2"},
+        ArcCase{"0", "2147483648", true, "Number must not exceed 39"},
+        ArcCase{"1", "99999999999", true, "Number must not exceed 39"},
+        ArcCase{"0", "39", true, ""}, ArcCase{"0", "40", true, "Number must not exceed 39"},
+        ArcCase{"1", "39", true, ""}, ArcCase{"1", "40", true, "Number must not exceed 39"},
+        ArcCase{"2", "40", true, ""}, ArcCase{"2", "1000000", true, ""},
+        ArcCase{"2", "99999999999", true, ""}, ArcCase{"1.3", "40", true, ""},
+        ArcCase{"10", "40", true, ""}, ArcCase{"2", "00", false, ""}, ArcCase{"2", "05", false, ""},
+        ArcCase{"2", "-1", false, ""}, ArcCase{"2", "+1", false, ""},
+        ArcCase{"2", "1.2", false, ""}, ArcCase{"2", " 5", false, ""},
+        ArcCase{"2", "\xb2", false, ""}));
+
+TEST(RaNameCharTest, RaisesSmallLettersKeepsCapitalsAndHyphenRefusesTheRest) {
+    const std::string typed = "azAZ-09 _.\xe9\xc9\t";
+    std::string got;
+    for (char c : typed)
+        got += RaNameChar(c) == 0 ? '#' : RaNameChar(c);
+    EXPECT_EQ(got, "AZAZ-########");
+}
+
+// The limits follow from a line of 255 characters with a 4-character tag.
+TEST(FieldLimitTest, LimitsFollowFromTheRecordLine) {
+    EXPECT_EQ(kLineValueMax, 251u);
+    EXPECT_EQ(kRaNameMax, 243u);
+    EXPECT_EQ(kDottedOidMax, 243u);
+    EXPECT_EQ(kDescriptionMax, 253u);
+}
+
 } // namespace
 } // namespace nodaria::test

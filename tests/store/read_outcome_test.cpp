@@ -4,6 +4,7 @@
 #include "store/ra_file.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
+#include "support/failing_file_ops.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "store/settings.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
+#include "support/failing_file_ops.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

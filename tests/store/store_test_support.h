@@ -2,6 +2,9 @@
 // Shared helpers of the record store tests: a fresh working directory per test, byte-exact
 // file access, and forked children for tests that drop privileges or change mounts.
 
+#include "support/bytes.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,16 +18,6 @@
 #include <string>
 
 namespace nodaria::test {
-
-inline std::string ReadBytes(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::string& fileName, const std::string& bytes) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 inline std::string Fixture(const std::string& name) {
     return ReadBytes(std::string(NODARIA_FIXTURES) + "/store/" + name);
@@ -41,24 +34,9 @@ inline std::set<std::string> DirEntries(const std::string& dir = ".") {
 // Each test runs in a new empty directory that is also the working directory, because the
 // settings file is always "./NODARIA.INI".
 class StoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char templ[] = "/tmp/nodaria-store-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir_ = templ;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    const std::string& Dir() const { return dir_; }
-
 private:
-    std::string dir_;
-    std::filesystem::path old_;
+    TempDir dir_;
+    WorkingDirectory cwd_{dir_.Dir()};
 };
 
 // Runs body in a forked child. body returns "" on success, "SKIP: why" when the test cannot

@@ -1,8 +1,10 @@
 #pragma once
 // Window tests: scripted dialogs, a throw-away registry directory that is the working
-// directory while a test runs, and helpers that drive the real TForm1 like a user.
+// directory while a test runs (support/temp_dir.h), and helpers that drive the real TForm1
+// like a user.
 
 #include "store/settings.h"
+#include "support/temp_dir.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/form1.h"
@@ -114,86 +116,8 @@ public:
     }
 };
 
-// The bytes of a record file of these lines, each followed by CR LF.
-inline std::string Crlf(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-inline std::string Crlf(std::initializer_list<std::string> lines) {
-    return Crlf(std::vector<std::string>(lines));
-}
-
-// Today as a record file stores it (CDAT, UDAT).
-inline std::string TodayText() {
-    return FormatIsoDate(Today());
-}
-
-// A fresh directory under the system's temporary directory, made the working directory,
-// with NODARIA.INI naming it as the data path (with its trailing "/").
-class TempRegistry {
-public:
-    TempRegistry() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nodaria-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern + "/";
-        oldCwd_ = std::filesystem::current_path();
-        std::filesystem::current_path(pattern);
-        WriteRaw("NODARIA.INI", "[SETTINGS]\r\nDATAPATH=" + dir_ + "\r\n");
-        ResetDataDirAttempted();
-    }
-    ~TempRegistry() {
-        std::error_code ec;
-        std::filesystem::current_path(oldCwd_, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempRegistry(const TempRegistry&) = delete;
-    TempRegistry& operator=(const TempRegistry&) = delete;
-
-    // The data path, ending in "/".
-    const std::string& Dir() const { return dir_; }
-    std::string Path(const std::string& name) const { return dir_ + name; }
-
-    // Writes a file of these lines, each followed by CR LF.
-    void Write(const std::string& name, std::initializer_list<std::string> lines) const {
-        Write(name, std::vector<std::string>(lines));
-    }
-    void Write(const std::string& name, const std::vector<std::string>& lines) const {
-        WriteRaw(name, Crlf(lines));
-    }
-    void WriteRaw(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-        out << bytes;
-        if (!out) throw std::runtime_error("cannot write " + Path(name));
-    }
-    // The file's bytes; empty when it is missing.
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
-    std::filesystem::file_time_type MTime(const std::string& name) const {
-        return std::filesystem::last_write_time(Path(name));
-    }
-    // The names of the directory's files, sorted.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string dir_;
-    std::filesystem::path oldCwd_;
-};
-
 // Every file of the directory with its bytes, to tell that an action wrote nothing.
-inline std::map<std::string, std::string> Snapshot(const TempRegistry& reg) {
+inline std::map<std::string, std::string> Snapshot(const TempDir& reg) {
     std::map<std::string, std::string> files;
     for (const std::string& name : reg.Files())
         files[name] = reg.Read(name);

@@ -133,6 +133,8 @@ protected:
     }
 };
 
+// The rules themselves are tested in tests/registry; these rows pin the order of the checks,
+// the kind of box each refusal shows and that a refusal changes nothing.
 TEST_P(ArcRuleTest, ChecksTheArcBeforeAnythingChanges) {
     const ArcCase& c = GetParam();
     TForm1& f = Start();
@@ -165,8 +167,6 @@ TEST_P(ArcRuleTest, ChecksTheArcBeforeAnythingChanges) {
     }
 }
 
-const std::string kArc39 = "123456789012345678901234567890123456789";
-
 INSTANTIATE_TEST_SUITE_P(
     Arcs, ArcRuleTest,
     ::testing::Values(
@@ -185,15 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Number must not exceed 39"},
         ArcCase{"Below1IsShorterThan39", "OID:1", "9", Box::Info, "1.9"},
         ArcCase{"TrimmedBlanks", "OID:2", " 5 ", Box::Info, "2.5"},
-        ArcCase{"Zero", "OID:2", "0", Box::Info, "2.0"},
         ArcCase{"DoubleZero", "OID:2", "00", Box::Error, "Not a valid number"},
-        ArcCase{"LeadingZero", "OID:2", "05", Box::Error, "Not a valid number"},
-        ArcCase{"Negative", "OID:2", "-1", Box::Error, "Not a valid number"},
-        ArcCase{"Dotted", "OID:2", "1.2", Box::Error, "Not a valid number"},
-        ArcCase{"Below2Is40", "OID:2", "40", Box::Info, "2.40"},
-        ArcCase{"Below2Million", "OID:2", "1000000", Box::Info, "2.1000000"},
         ArcCase{"Below2BeyondInteger", "OID:2", "99999999999", Box::Info, "2.99999999999"},
-        ArcCase{"UuidArc", "OID:2.25", kArc39, Box::Info, "2.25." + kArc39},
         ArcCase{"LongestThatFits", "OID:" + kLongOid, "1234", Box::Info, kLongOid + ".1234"},
         ArcCase{"OneTooLong", "OID:" + kLongOid, "12345", Box::Error, "OID too long"}),
     [](const ::testing::TestParamInfo<ArcCase>& p) { return std::string(p.param.name); });

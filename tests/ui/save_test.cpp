@@ -1,8 +1,10 @@
-// Saving the OID and RA pages through the real window: what counts as a change, what a save
-// writes, and the auto-save when the selection moves or the window closes.
+// Saving the OID and RA pages through the real window: the controls read as the page, the
+// Save buttons, and the auto-save when the selection moves or the window closes.
+#include "registry/registry.h"
 #include "store/file_ops.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
+#include "support/failing_file_ops.h"
 #include "support/form_fixture.h"
 #include "text/text.h"
 
@@ -39,16 +41,6 @@ RaDef ReadRa(const TempRegistry& reg, const std::string& name) {
     RaDef rec;
     ReadRaFile(reg.Path(name), rec);
     return rec;
-}
-
-auto Fields(const OidDef& r) {
-    return std::tie(r.FileId, r.Oid, r.Asn1Ids, r.UnilLines, r.Description, r.Children,
-                    r.ParentFileId, r.ParentOid, r.Ra, r.Draft, r.Created, r.Updated, r.ExtraLines);
-}
-
-auto Fields(const RaDef& r) {
-    return std::tie(r.FileId, r.RaName, r.ParentFileId, r.ParentName, r.Children, r.ContactName,
-                    r.ContactEmail, r.ContactPhone, r.Created, r.Updated, r.ExtraLines);
 }
 
 // An old modification time, so that any write shows.
@@ -110,11 +102,14 @@ void DeleteIdentifier(TForm1& f, const QString& id) {
     QTest::keyClick(f.ListBox1, Qt::Key_Delete);
 }
 
+// Each case edits the page through its controls. The page read back from the controls must
+// show the edit, and the Save button must write that page, or leave the file alone when the
+// registry finds no field changed (which fields count is tested in tests/registry).
 struct OidCase {
     const char* name;
     std::function<void(TForm1&)> edit;
-    // How the stored record changes; empty when the save must write nothing.
-    std::function<void(OidDef&)> expect;
+    std::function<void(OidPage&)> shown; // how the page changes; empty: not at all
+    bool writes;
 };
 
 std::ostream& operator<<(std::ostream& os, const OidCase& c) {
@@ -123,24 +118,25 @@ std::ostream& operator<<(std::ostream& os, const OidCase& c) {
 
 class OidSaveTest : public SaveTest, public ::testing::WithParamInterface<OidCase> {};
 
-TEST_P(OidSaveTest, WritesExactlyTheChangedFieldsWithTodaysDate) {
+TEST_P(OidSaveTest, SavesThePageTheControlsHold) {
     const OidCase& c = GetParam();
     TForm1& f = ShowOid();
-    const OidDef before = ReadOid(reg, "00000001.OID");
+    OidPage expected = f.ShownOidPage();
     const auto mtime = reg.MTime("00000001.OID");
 
     c.edit(f);
+    if (c.shown) c.shown(expected);
+    EXPECT_TRUE(f.ShownOidPage() == expected);
     f.Button2->click();
 
     EXPECT_TRUE(dialogs.boxes.empty());
-    if (!c.expect) {
+    if (!c.writes) {
         EXPECT_TRUE(Unchanged("00000001.OID", kOidLines, mtime));
         return;
     }
-    OidDef expected = before;
-    c.expect(expected);
-    expected.Updated = Today();
-    EXPECT_EQ(Fields(ReadOid(reg, "00000001.OID")), Fields(expected));
+    expected.Updated = TodayText();
+    EXPECT_TRUE(Registry([this] { return reg.Dir(); }).ReadOidPage("00000001.OID") == expected);
+    EXPECT_EQ(ReadOid(reg, "00000001.OID").ExtraLines, StringList{"XTRAkept as it is"});
     // The page shows the update date the file now holds.
     EXPECT_EQ(f.Edit6->text().toStdString(), TodayText());
 }
@@ -148,29 +144,29 @@ TEST_P(OidSaveTest, WritesExactlyTheChangedFieldsWithTodaysDate) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, OidSaveTest,
     ::testing::Values(
-        OidCase{"NothingTouched", [](TForm1&) {}, nullptr},
+        OidCase{"NothingTouched", [](TForm1&) {}, nullptr, false},
         OidCase{"RaChosen",
                 [](TForm1& f) { f.ComboBox1->setCurrentIndex(f.ComboBox1->findText("BETA")); },
-                [](OidDef& r) { r.Ra = "BETA"; }},
+                [](OidPage& p) { p.Ra = "BETA"; }, true},
         OidCase{"RaCleared", [](TForm1& f) { f.ComboBox1->setCurrentIndex(-1); },
-                [](OidDef& r) { r.Ra.clear(); }},
+                [](OidPage& p) { p.Ra.clear(); }, true},
         OidCase{"DraftChecked", [](TForm1& f) { f.CheckBox1->click(); },
-                [](OidDef& r) { r.Draft = true; }},
+                [](OidPage& p) { p.Draft = true; }, true},
         OidCase{"DraftCheckedAndUncheckedAgain",
                 [](TForm1& f) {
                     f.CheckBox1->click();
                     f.CheckBox1->click();
                 },
-                nullptr},
+                nullptr, false},
         OidCase{"TitleTyped",
                 [](TForm1& f) {
                     Focus(f.Edit3);
                     f.Edit3->end(false);
                     QTest::keyClicks(f.Edit3, " and more");
                 },
-                [](OidDef& r) { r.Description = "Title and more\r\nfirst line\r\nsecond line"; }},
+                [](OidPage& p) { p.Title = "Title and more"; }, true},
         OidCase{"MemoLineAdded", [](TForm1& f) { TypeAtMemoEnd(f, "\nthird line"); },
-                [](OidDef& r) { r.Description += "\r\nthird line"; }},
+                [](OidPage& p) { p.MemoLines.push_back("third line"); }, true},
         OidCase{"MemoLineJoined",
                 [](TForm1& f) {
                     Focus(f.Memo1);
@@ -178,30 +174,35 @@ INSTANTIATE_TEST_SUITE_P(
                     f.Memo1->moveCursor(QTextCursor::EndOfBlock);
                     QTest::keyClick(f.Memo1, Qt::Key_Delete);
                 },
-                [](OidDef& r) { r.Description = "Title\r\nfirst linesecond line"; }},
+                [](OidPage& p) { p.MemoLines = {"first linesecond line"}; }, true},
         OidCase{"BlanksAndEmptyLinesAfterTheMemo", [](TForm1& f) { TypeAtMemoEnd(f, "  \n\n \n"); },
-                nullptr},
+                [](OidPage& p) {
+                    p.MemoLines = {"first line", "second line  ", "", " "};
+                },
+                false},
         OidCase{"BlanksBeforeTheTitle",
                 [](TForm1& f) {
                     Focus(f.Edit3);
                     f.Edit3->home(false);
                     QTest::keyClicks(f.Edit3, "   ");
                 },
-                nullptr},
+                [](OidPage& p) { p.Title = "   Title"; }, false},
         OidCase{"IdentifierAdded", [](TForm1& f) { TypeAndEnter(f.Edit7, "gamma"); },
-                [](OidDef& r) {
-                    r.Asn1Ids = {"alpha", "beta", "gamma"};
-                }},
+                [](OidPage& p) {
+                    p.Asn1Ids = {"alpha", "beta", "gamma"};
+                },
+                true},
         OidCase{"IdentifierRemoved", [](TForm1& f) { DeleteIdentifier(f, "beta"); },
-                [](OidDef& r) { r.Asn1Ids = {"alpha"}; }},
+                [](OidPage& p) { p.Asn1Ids = {"alpha"}; }, true},
         OidCase{"IdentifierRemovedAndAddedAgainMovesToTheEnd",
                 [](TForm1& f) {
                     DeleteIdentifier(f, "alpha");
                     TypeAndEnter(f.Edit7, "alpha");
                 },
-                [](OidDef& r) {
-                    r.Asn1Ids = {"beta", "alpha"};
-                }},
+                [](OidPage& p) {
+                    p.Asn1Ids = {"beta", "alpha"};
+                },
+                true},
         OidCase{"EverythingAtOnce",
                 [](TForm1& f) {
                     f.ComboBox1->setCurrentIndex(f.ComboBox1->findText("BETA"));
@@ -210,17 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                     f.Memo1->setPlainText("");
                     TypeAndEnter(f.Edit7, "gamma");
                 },
-                [](OidDef& r) {
-                    r.Ra = "BETA";
-                    r.Draft = true;
-                    r.Description = "New";
-                    r.Asn1Ids.push_back("gamma");
-                }}));
+                [](OidPage& p) {
+                    p.Ra = "BETA";
+                    p.Draft = true;
+                    p.Title = "New";
+                    p.MemoLines.clear();
+                    p.Asn1Ids.push_back("gamma");
+                },
+                true}),
+    [](const ::testing::TestParamInfo<OidCase>& p) { return std::string(p.param.name); });
 
 struct RaCase {
     const char* name;
     std::function<void(TForm1&)> edit;
-    std::function<void(RaDef&)> expect; // empty: nothing written
+    std::function<void(RaPage&)> shown; // empty: the page is as before
+    bool writes;
 };
 
 std::ostream& operator<<(std::ostream& os, const RaCase& c) {
@@ -235,103 +240,55 @@ void TypeAtEnd(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-TEST_P(RaSaveTest, WritesExactlyTheChangedFieldsWithTodaysDate) {
+TEST_P(RaSaveTest, SavesThePageTheControlsHold) {
     const RaCase& c = GetParam();
     TForm1& f = ShowRa();
-    const RaDef before = ReadRa(reg, "00000001.RA_");
+    RaPage expected = f.ShownRaPage();
     const auto mtime = reg.MTime("00000001.RA_");
 
     c.edit(f);
+    if (c.shown) c.shown(expected);
+    EXPECT_TRUE(f.ShownRaPage() == expected);
     f.Button9->click();
 
     EXPECT_TRUE(dialogs.boxes.empty());
-    if (!c.expect) {
+    if (!c.writes) {
         EXPECT_TRUE(Unchanged("00000001.RA_", kRaLines, mtime));
         return;
     }
-    RaDef expected = before;
-    c.expect(expected);
-    expected.Updated = Today();
-    EXPECT_EQ(Fields(ReadRa(reg, "00000001.RA_")), Fields(expected));
+    expected.Updated = TodayText();
+    EXPECT_TRUE(Registry([this] { return reg.Dir(); }).ReadRaPage("00000001.RA_") == expected);
     EXPECT_EQ(f.Edit14->text().toStdString(), TodayText());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, RaSaveTest,
-    ::testing::Values(RaCase{"NothingTouched", [](TForm1&) {}, nullptr},
+    ::testing::Values(RaCase{"NothingTouched", [](TForm1&) {}, nullptr, false},
                       RaCase{"NameTyped", [](TForm1& f) { TypeAtEnd(f.Edit11, " 2"); },
-                             [](RaDef& r) { r.ContactName = "Registry Desk 2"; }},
+                             [](RaPage& p) { p.ContactName = "Registry Desk 2"; }, true},
                       RaCase{"MailReplaced",
                              [](TForm1& f) {
                                  Focus(f.Edit12);
                                  f.Edit12->selectAll();
                                  QTest::keyClicks(f.Edit12, "info@acme.org");
                              },
-                             [](RaDef& r) { r.ContactEmail = "info@acme.org"; }},
+                             [](RaPage& p) { p.ContactEmail = "info@acme.org"; }, true},
                       RaCase{"PhoneEmptied",
                              [](TForm1& f) {
                                  Focus(f.Edit13);
                                  f.Edit13->selectAll();
                                  QTest::keyClick(f.Edit13, Qt::Key_Backspace);
                              },
-                             [](RaDef& r) { r.ContactPhone.clear(); }},
+                             [](RaPage& p) { p.ContactPhone.clear(); }, true},
                       RaCase{"BlankTypedAfterThePhone", [](TForm1& f) { TypeAtEnd(f.Edit13, " "); },
-                             [](RaDef& r) { r.ContactPhone = "+00 1234 "; }},
+                             [](RaPage& p) { p.ContactPhone = "+00 1234 "; }, true},
                       RaCase{"NameTypedAndTakenBackAgain",
                              [](TForm1& f) {
                                  TypeAtEnd(f.Edit11, "x");
                                  QTest::keyClick(f.Edit11, Qt::Key_Backspace);
                              },
-                             nullptr}));
-
-TEST_F(SaveTest, SaveTwiceAfterOneChangeWritesOnce) {
-    TForm1& f = ShowOid();
-    f.CheckBox1->click();
-    f.Button2->click();
-    ASSERT_TRUE(ReadOid(reg, "00000001.OID").Draft);
-    MakeOld(reg, "00000001.OID");
-    const std::string bytes = reg.Read("00000001.OID");
-    const auto mtime = reg.MTime("00000001.OID");
-
-    f.Button2->click();
-
-    EXPECT_EQ(reg.Read("00000001.OID"), bytes);
-    EXPECT_EQ(reg.MTime("00000001.OID"), mtime);
-}
-
-TEST_F(SaveTest, SaveKeepsWhatOthersWroteToTheFileSinceItWasShown) {
-    TForm1& f = ShowOid();
-    std::vector<std::string> lines = kOidLines;
-    lines.insert(lines.begin() + 3, "CHLD000000092.999.1");
-    reg.Write("00000001.OID", lines);
-
-    f.Edit3->setText("Retitled");
-    f.Button2->click();
-
-    const OidDef rec = ReadOid(reg, "00000001.OID");
-    EXPECT_EQ(rec.Children, StringList{"000000092.999.1"});
-    EXPECT_EQ(rec.Description, "Retitled\r\nfirst line\r\nsecond line");
-    EXPECT_EQ(rec.ExtraLines, StringList{"XTRAkept as it is"});
-}
-
-// Beyond the first 255 characters of the joined identifiers a new one must still count.
-TEST_F(SaveTest, IdentifierAddedBehindLongIdentifiersIsSaved) {
-    std::vector<std::string> lines = {"VERS2022", "SELF000000012.999", "SUPR00000000"};
-    StringList ids;
-    for (char c = 'a'; c < 'f'; ++c) {
-        ids.push_back(std::string(60, c));
-        lines.push_back("ASN1" + ids.back());
-    }
-    reg.Write("00000001.OID", lines);
-    TForm1& f = Start();
-    Click(FindItem(f, "OID:2.999 " + ids.front()));
-
-    TypeAndEnter(f.Edit7, "late");
-    f.Button2->click();
-
-    ids.push_back("late");
-    EXPECT_EQ(ReadOid(reg, "00000001.OID").Asn1Ids, ids);
-}
+                             nullptr, false}),
+    [](const ::testing::TestParamInfo<RaCase>& p) { return std::string(p.param.name); });
 
 TEST_F(SaveTest, UnreadableDateEndsTheSaveBeforeAnythingIsWritten) {
     TForm1& f = ShowOid();

@@ -1,4 +1,5 @@
-// Showing the selected item on its page, and the auto-save before the page changes.
+// Showing the selected item on its page; the auto-save before the page changes is in
+// save_test.cpp.
 #include "support/form_fixture.h"
 #include "ui/latin1.h"
 #include "ui/ra_choice.h"
@@ -178,21 +179,6 @@ TEST_F(SelectionTest, IntroPagesEmptyTheirInputFields) {
     EXPECT_EQ(form->Edit2->text(), "2"); // only the shown page's field
 }
 
-TEST_F(SelectionTest, LeavingAnEditedOidPageSavesItIntoTheShownFile) {
-    Click(kOid);
-    form->Edit3->setText("New title");
-    Click(kRaBranch);
-    EXPECT_NE(reg.Read("00000005.OID").find("DESCNew title\r\n"), std::string::npos);
-    EXPECT_EQ(Page(), kPageRaIntro);
-}
-
-TEST_F(SelectionTest, LeavingAnEditedRaPageSavesIt) {
-    Click(kAcme);
-    form->Edit13->setText("+1 555 0199");
-    Click(kOid);
-    EXPECT_NE(reg.Read("00000003.RA_").find("PHON+1 555 0199\r\n"), std::string::npos);
-}
-
 TEST_F(SelectionTest, NothingIsSavedWhileADeletionRuns) {
     for (int* tag : {&form->Button6Tag, &form->Button8Tag}) {
         Click(kOid);
@@ -203,41 +189,6 @@ TEST_F(SelectionTest, NothingIsSavedWhileADeletionRuns) {
         EXPECT_EQ(reg.Read("00000005.OID").find("Not to be saved"), std::string::npos);
         EXPECT_EQ(Page(), kPageRa); // the new item is still shown
     }
-}
-
-TEST_F(SelectionTest, ClosingTheWindowSavesTheShownPage) {
-    Click(kAcme);
-    form->Edit11->setText("Bob Example");
-    EXPECT_TRUE(form->close());
-    EXPECT_NE(reg.Read("00000003.RA_").find("NAMEBob Example\r\n"), std::string::npos);
-}
-
-// Points the settings file at a directory that does not exist, so every write fails.
-void BreakDataPath(TempRegistry& reg) {
-    reg.WriteRaw("NODARIA.INI", "[SETTINGS]\r\nDATAPATH=" + reg.Dir() + "missing/\r\n");
-}
-
-TEST_F(SelectionTest, FailedAutoSaveEndsTheChangeBeforeAnythingIsRead) {
-    Click(kOid);
-    form->Edit3->setText("Unsaved");
-    BreakDataPath(reg);
-    Click(kAcme);
-    ASSERT_EQ(dialogs.Texts(Box::SaveFailure).size(), 1U)
-        << ::testing::PrintToString(dialogs.boxes);
-    EXPECT_EQ(Selected(), kAcme); // the tree keeps its new selection
-    EXPECT_EQ(Page(), kPageOid);  // the page still holds the previous record
-    EXPECT_EQ(form->Label16->text(), "00000005.OID");
-    EXPECT_EQ(form->Edit3->text(), "Unsaved");
-}
-
-TEST_F(SelectionTest, FailedSaveOnCloseKeepsTheWindowOpen) {
-    Click(kOid);
-    form->Edit3->setText("Unsaved");
-    BreakDataPath(reg);
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(dialogs.Texts(Box::SaveFailure).size(), 1U);
-    EXPECT_EQ(form->Edit3->text(), "Unsaved");
 }
 
 TEST_F(SelectionTest, ReadFailureAfterThePageSwitchLeavesTheControlsAsTheyWere) {

@@ -3,6 +3,7 @@
 // the selected item with the page's record (that would delete the root file, or link one
 // record's OID into another record's file).
 #include "store/file_ops.h"
+#include "support/failing_file_ops.h"
 #include "support/form_fixture.h"
 
 #include <QTest>
