@@ -43,6 +43,10 @@ std::size_t Depth(const std::string& oid) {
 
 } // namespace
 
+void Registry::CheckWritable(const std::string& notDone) const {
+    if (!readOnly_.empty()) throw EOperationError(readOnly_, notDone);
+}
+
 std::string Registry::NewNumber(RecordKind kind, const LinkedNumbers& linked) const {
     std::int32_t next = StrToInt(NextFileNumber(dataPath_(), ExtensionOf(kind)));
     // A link whose file is gone still names its number: handing it out again would bind
@@ -55,6 +59,7 @@ std::string Registry::NewNumber(RecordKind kind, const LinkedNumbers& linked) co
 CreatedOid Registry::CreateOid(const OidRef& parent, const std::string& oid,
                                const LinkedNumbers& linked, Notes& notes) const {
     const std::string notDone = kOidPrefix + oid + " was not created.";
+    CheckWritable(notDone);
     CheckRef(parent, notDone);
     const std::string number = NewNumber(RecordKind::Oid, linked);
 
@@ -86,6 +91,7 @@ CreatedOid Registry::CreateOid(const OidRef& parent, const std::string& oid,
 
 int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes) const {
     const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
+    CheckWritable(notDone);
     CheckRef(oid, notDone);
     CheckRef(parent, notDone);
     if (oid.Number == 0) throw EOperationError("The root cannot be deleted", notDone);
@@ -149,6 +155,7 @@ int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid
 std::string Registry::CreateRa(const std::string& name, const LinkedNumbers& linked,
                                Notes& notes) const {
     const std::string notDone = kRaPrefix + name + " was not created.";
+    CheckWritable(notDone);
     const std::string number = NewNumber(RecordKind::Ra, linked);
     const std::string raName = RecordFileName(RecordKind::Ra, number);
     const std::string raFile = PathOf(raName);
@@ -181,6 +188,7 @@ std::string Registry::CreateRa(const std::string& name, const LinkedNumbers& lin
 
 Registry::DeletedRa Registry::DeleteRa(const RaRef& ra, Notes& notes) const {
     const std::string notDone = kRaPrefix + ra.Name + " was not deleted.";
+    CheckWritable(notDone);
     if (ra.Number == 0) throw EOperationError("The RA root cannot be deleted", notDone);
     const std::string number = FileIdText(ra.Number);
 

@@ -54,6 +54,7 @@ Registry::SavedPage Registry::SaveOidPage(const OidRef& ref, const OidPage& show
     if (!OidPageEdited(shown, edited)) return {};
     const std::string name = RecordFileName(RecordKind::Oid, ref.Number);
     const std::string notDone = name + " was not saved.";
+    CheckWritable(notDone);
     if (ref.Number == 0 || ref.Oid.empty())
         throw EOperationError(name + " is not the record of OID:" + ref.Oid, notDone);
     const auto rec = ReadOidForWrite(PathOf(name), ref, notDone);
@@ -68,6 +69,7 @@ Registry::SavedPage Registry::SaveRaPage(const RaRef& ref, const RaPage& shown,
     if (!RaPageEdited(shown, edited)) return {};
     const std::string name = RecordFileName(RecordKind::Ra, ref.Number);
     const std::string notDone = name + " was not saved.";
+    CheckWritable(notDone);
     if (ref.Number == 0) throw EOperationError(name + " is the RA root", notDone);
     const auto rec = ReadRaForWrite(PathOf(name), name, notDone);
     if (!IsRecordOfRa(*rec, ref))

@@ -111,8 +111,17 @@ public:
 
     const DataPathSource& DataPath() const { return dataPath_; }
 
+    // While a reason is set every writing call refuses with it before it reads or writes
+    // anything: another program holds the data directory. Empty: writes go ahead.
+    void RefuseWrites(std::string reason) { readOnly_ = std::move(reason); }
+    const std::string& ReadOnlyReason() const { return readOnly_; }
+
 private:
+    // Throws the read-only refusal, naming what was not done.
+    void CheckWritable(const std::string& notDone) const;
+
     DataPathSource dataPath_;
+    std::string readOnly_;
 };
 
 // Deletes every OID file whose stored OID lies below oid, so files no parent lists go too;

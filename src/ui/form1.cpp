@@ -3,6 +3,7 @@
 #include "ui/form1.h"
 
 #include "registry/rules.h"
+#include "store/directory_lock.h"
 #include "tree/loaders.h"
 #include "ui/accessibility.h"
 #include "ui/field_rules.h"
@@ -405,32 +406,10 @@ void TForm1::FormCreate() {
     Notebook1->setCurrentIndex(kPageOidIntro);
 }
 
-namespace {
-
-// Loads the tree with the view detached, so 100,000 items cost one reset, not 100,000.
-class BulkLoad {
-public:
-    explicit BulkLoad(TOutlineModel& model) : model_(model) { model_.BeginBulk(); }
-    ~BulkLoad() { model_.EndBulk(); }
-    BulkLoad(const BulkLoad&) = delete;
-    BulkLoad& operator=(const BulkLoad&) = delete;
-
-private:
-    TOutlineModel& model_;
-};
-
-} // namespace
-
 void TForm1::FormShow() {
-    RaChoiceClear(ComboBox1);
-    {
-        BulkLoad bulk(Outline1View->Model());
-        Outline1.ClearTree();
-        loadReport_ = LoadReport{};
-        loadReport_ = LoadTree(
-            Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); });
-    }
-    RefreshDataDir();
+    const std::string dataPath = registry_.DataPath()();
+    LockDataDirectory(dataPath);
+    LoadBranches(dataPath);
     Outline1Click();
 }
 
@@ -456,6 +435,11 @@ void TForm1::showEvent(QShowEvent* event) {
             Guarded(dialogs, [this] {
                 const std::string message = LoadFailureMessage(loadReport_);
                 if (!message.empty()) dialogs.FailureBox(message);
+                const std::string& readOnly = registry_.ReadOnlyReason();
+                if (!readOnly.empty()) {
+                    ShowStatus(readOnly);
+                    dialogs.InfoBox(readOnly);
+                }
             });
         },
         Qt::QueuedConnection);

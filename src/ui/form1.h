@@ -18,6 +18,7 @@
 #include <vector>
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -38,6 +39,7 @@ class QShowEvent;
 namespace nodaria {
 
 class FindBar;
+class DirectoryLock;
 class TOutlineView;
 
 inline constexpr const char* kFormCaption = "Kestrelworks Nodaria for Windows";
@@ -138,6 +140,17 @@ public:
     // What an operation has to tell that did not stop it, in the status bar.
     void ShowNotes(const Notes& notes);
 
+    // --- the data directory (handlers/data_directory.cpp) ---
+    void LockDataDirectory(const std::string& dataPath);
+    // Empties the tree and loads both branches and the RA list from the data directory.
+    void LoadBranches(const std::string& dataPath);
+    // F5: saves the shown page, loads the tree anew and selects the same item again.
+    void ReloadTree();
+    void WatchDataDirectory(const std::string& dir);
+    void DataDirectoryChanged();
+    // Called after the window wrote, so the watcher tells only the changes of others.
+    void NoteOwnChange();
+
     // --- find bar (handlers/find.cpp) and the window's keys (handlers/shortcuts.cpp) ---
     void OpenFind();       // Ctrl+F
     void FindTextEdited(); // captions, at every keystroke
@@ -207,6 +220,11 @@ private:
     bool FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event);
 
     Registry registry_;
+    // The data directory's lock; a window that could not take it writes nothing.
+    std::unique_ptr<DirectoryLock> lock_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    std::string watchedDir_;
+    std::pair<long, long> ownStamp_; // the directory's change time after this window's writes
     bool shown_ = false;
     // How the item whose page is on display stands to its record; only a bound one saves.
     ItemLink shownLink_ = ItemLink::Bound;

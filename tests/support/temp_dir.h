@@ -2,6 +2,7 @@
 // Throw-away directories for tests: a registry directory reached through its path alone, and
 // one that is also the working directory with NODARIA.INI naming it, as the program runs.
 
+#include "store/directory_lock.h"
 #include "store/settings.h"
 #include "support/bytes.h"
 
@@ -52,11 +53,13 @@ public:
     std::filesystem::file_time_type MTime(const std::string& name) const {
         return std::filesystem::last_write_time(Path(name));
     }
-    // The names of the directory's entries, sorted.
+    // The names of the directory's entries, sorted. The lock file is left out: it names the
+    // process holding the directory, not a record, and every window makes it.
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir_))
-            names.push_back(entry.path().filename().string());
+            if (entry.path().filename() != kLockFileName)
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

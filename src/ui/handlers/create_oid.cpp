@@ -34,6 +34,7 @@ void TForm1::Button4Click() {
     // The new file is written before the parent lists it; the tree follows once both are.
     // The page may hold an unsaved RA choice; the child inherits what is stored.
     Notes notes;
+    const OwnChanges own(*this);
     const CreatedOid created =
         registry_.CreateOid(OidRefOf(parentItem), oid, loadReport_.LinkedOids, notes);
     loadReport_.LinkedOids.insert(StrToInt(created.Number));

@@ -19,6 +19,7 @@ void TForm1::Button7Click() {
         ShowError("Item already exists");
 
     Notes notes;
+    const OwnChanges own(*this);
     const std::string number = registry_.CreateRa(name, loadReport_.LinkedRas, notes);
     loadReport_.LinkedRas.insert(StrToInt(number));
     TreeItem& newItem = Outline1.ItemAt(Outline1.AddChildItem(selected, kRaPrefix + name));

@@ -19,6 +19,7 @@ void TForm1::Button6Click() {
     TreeItem& parentItem = *deleted.Parent();
     // The parent lets go of the OID before any file goes; the tree follows.
     Notes notes;
+    const OwnChanges own(*this);
     const int files = registry_.DeleteOid(OidRefOf(deleted), OidRefOf(parentItem), notes);
 
     Outline1.SetSelectedIndex(parentItem.Index());

@@ -22,6 +22,19 @@ private:
     int& tag_;
 };
 
+// Notes the window's own writes on every way out of a handler that writes, so that the watch
+// on the data directory does not take them for another program's.
+template <class Form> class OwnChanges {
+public:
+    explicit OwnChanges(Form& form) : form_(form) {}
+    ~OwnChanges() { form_.NoteOwnChange(); }
+    OwnChanges(const OwnChanges&) = delete;
+    OwnChanges& operator=(const OwnChanges&) = delete;
+
+private:
+    Form& form_;
+};
+
 // The first word of a caption: the "OID:" part, without identifier and draft mark.
 inline std::string FirstWord(const std::string& s) {
     return s.substr(0, s.find(' '));

@@ -2,6 +2,7 @@
 // only when a field differs, so browsing leaves every file as it was. A save that wrote says
 // so in the status bar and shows the new update date.
 #include "ui/form1.h"
+#include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@ void TForm1::Button2Click() {
     const OidRef ref{StrToInt(FileIdOf(fileName)),
                      AfterPrefix(FromQString(Edit4->text()), kOidPrefixSize)};
     Notes notes;
+    const OwnChanges own(*this);
     const Registry::SavedPage saved = registry_.SaveOidPage(ref, filledOid_, edited, notes);
     // What the file holds now: a second save of the same page writes nothing.
     filledOid_ = edited;
@@ -31,6 +33,7 @@ void TForm1::Button9Click() {
     const RaPage edited = ShownRaPage();
     const RaRef ref{StrToInt(FileIdOf(fileName)), FromQString(Edit9->text())};
     Notes notes;
+    const OwnChanges own(*this);
     const Registry::SavedPage saved = registry_.SaveRaPage(ref, filledRa_, edited, notes);
     filledRa_ = edited;
     if (!saved.Written) return;

@@ -22,6 +22,7 @@ void TForm1::WireShortcuts() {
     add(QKeySequence::Save, &TForm1::SaveShownPage);
     add(QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::CloseByKey);
     add(QKeySequence(Qt::Key_F1), &TForm1::ShowAbout);
+    add(QKeySequence(Qt::Key_F5), &TForm1::ReloadTree);
 }
 
 void TForm1::FindNext() {

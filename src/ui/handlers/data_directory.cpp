@@ -1,0 +1,136 @@
+// The window and its data directory: one writer at a time (the directory lock, taken at
+// start-up), F5 to load the tree anew, and a note when the directory changes underneath.
+#include "store/directory_lock.h"
+#include "ui/form1.h"
+#include "ui/latin1.h"
+#include "ui/outline_view.h"
+#include "ui/ra_choice.h"
+
+#include <QFileSystemWatcher>
+#include <QStackedWidget>
+
+#include <sys/stat.h>
+
+namespace nodaria {
+
+namespace {
+
+// Loads the tree with the view detached, so 100,000 items cost one reset, not 100,000.
+class BulkLoad {
+public:
+    explicit BulkLoad(TOutlineModel& model) : model_(model) { model_.BeginBulk(); }
+    ~BulkLoad() { model_.EndBulk(); }
+    BulkLoad(const BulkLoad&) = delete;
+    BulkLoad& operator=(const BulkLoad&) = delete;
+
+private:
+    TOutlineModel& model_;
+};
+
+// The directory the data path names (it is a text prefix of the file names).
+std::string DirectoryOf(const std::string& dataPath) {
+    const auto slash = dataPath.rfind('/');
+    return slash == std::string::npos ? "." : dataPath.substr(0, slash + 1);
+}
+
+// What the window tells when another program holds the lock: it then writes nothing.
+std::string ReadOnlyReason(const DirectoryLock& lock) {
+    switch (lock.GetStatus()) {
+    case DirectoryLock::Status::HeldByOther: {
+        std::string holder = "another program";
+        if (lock.HolderPid() != 0) {
+            holder = "process " + std::to_string(lock.HolderPid());
+            if (!lock.HolderHost().empty()) holder += " on " + lock.HolderHost();
+        }
+        return "The data directory is in use by " + holder + "; this window writes nothing";
+    }
+    case DirectoryLock::Status::Failed:
+        return "The data directory cannot be locked (" + lock.FileName() + ": " + lock.Cause() +
+               "); this window writes nothing";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void TForm1::LockDataDirectory(const std::string& dataPath) {
+    lock_.reset();
+    lock_ = std::make_unique<DirectoryLock>(dataPath);
+    registry_.RefuseWrites(ReadOnlyReason(*lock_));
+}
+
+void TForm1::LoadBranches(const std::string& dataPath) {
+    RaChoiceClear(ComboBox1);
+    {
+        BulkLoad bulk(Outline1View->Model());
+        Outline1.ClearTree();
+        loadReport_ = LoadReport{};
+        loadReport_ = LoadTree(
+            Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); });
+    }
+    RefreshDataDir();
+    WatchDataDirectory(DirectoryOf(dataPath));
+}
+
+void TForm1::ReloadTree() {
+    // The pending edits go out first, as when the selection moves.
+    SaveCurrentRecord();
+    const int selected = Outline1.SelectedIndex();
+    // A copy: the captions go with the tree.
+    const std::string text(selected > 0 ? Outline1.ItemAt(selected).Text() : std::string_view());
+    const std::int32_t number = selected > 0 ? Outline1.ItemAt(selected).Data : 0;
+    // As at start-up no record page shows, so selecting again saves nothing.
+    Notebook1->setCurrentIndex(kPageOidIntro);
+    LoadBranches(registry_.DataPath()());
+    int again = 1;
+    for (int i = 1; i <= Outline1.Count(); ++i) {
+        if (Outline1.ItemAt(i).Text() == text && Outline1.ItemAt(i).Data == number) {
+            again = i;
+            ExpandToRoot(Outline1, *Outline1.ItemAt(i).Parent());
+            break;
+        }
+    }
+    Outline1.SetSelectedIndex(again);
+    Outline1Click();
+    ShowStatus("Loaded the tree anew");
+    const std::string message = LoadFailureMessage(loadReport_);
+    if (!message.empty()) dialogs.FailureBox(message);
+}
+
+void TForm1::WatchDataDirectory(const std::string& dir) {
+    if (watcher_ == nullptr) {
+        watcher_ = new QFileSystemWatcher(this);
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
+                [this] { Guarded(dialogs, [this] { DataDirectoryChanged(); }); });
+    }
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    watchedDir_ = dir;
+    NoteOwnChange();
+    watcher_->addPath(QString::fromLocal8Bit(dir));
+}
+
+namespace {
+
+// The directory's change time: it moves with every file made, replaced or removed there.
+std::pair<long, long> DirectoryStamp(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return {0, 0};
+    return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+void TForm1::NoteOwnChange() {
+    ownStamp_ = DirectoryStamp(watchedDir_);
+}
+
+void TForm1::DataDirectoryChanged() {
+    // The window's own writes were noted when they were made; anything since is another's.
+    const auto now = DirectoryStamp(watchedDir_);
+    if (now == ownStamp_) return;
+    ownStamp_ = now;
+    ShowStatus("The data directory changed on disk: F5 loads the tree anew");
+}
+
+} // namespace nodaria

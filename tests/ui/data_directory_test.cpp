@@ -1,0 +1,100 @@
+// The window and its data directory: one writer at a time, F5, and the note when the
+// directory changes underneath.
+#include "support/form_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace nodaria::test {
+namespace {
+
+class DataDirectoryTest : public FormTest {
+protected:
+    void SetUp() override {
+        reg.Write("00000000.OID",
+                  {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012", "DRFT0"});
+        reg.Write("00000001.OID",
+                  {"VERS2022", "SELF000000012", "SUPR00000000", "DESCTitle", "DRFT0"});
+        reg.Write("00000000.RA_", {"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME"});
+        reg.Write("00000001.RA_", {"VERS2024", "SELF00000001ACME", "SUPR00000000"});
+    }
+    std::string Status() const { return form->StatusMessage->text().toStdString(); }
+};
+
+// Two windows on one directory, each with its own lock: the second says who holds the
+// directory and writes nothing, whatever is done in it; the first goes on writing.
+TEST_F(DataDirectoryTest, ASecondWindowOnTheDirectoryWritesNothing) {
+    TForm1& first = Start();
+    FakeDialogs secondDialogs;
+    auto second = ShowForm(secondDialogs);
+    QApplication::processEvents();
+    const std::string reason =
+        "The data directory is in use by process " + std::to_string(::getpid()) + " on ";
+    ASSERT_EQ(secondDialogs.Texts(Box::Info).size(), 1U);
+    EXPECT_TRUE(secondDialogs.Texts(Box::Info)[0].starts_with(reason));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    const auto before = Snapshot(reg);
+
+    ClickItem(*second, FindItem(*second, "OID:2"));
+    second->Edit3->setText("Second window's title");
+    secondDialogs.saveAnswers = {SaveChoice::Discard, SaveChoice::Discard};
+    ClickItem(*second, FindItem(*second, "RA:ACME"));
+    second->Edit11->setText("Desk");
+    EXPECT_TRUE(second->close());
+    ASSERT_EQ(secondDialogs.Texts(Box::SaveFailure).size(), 2U);
+    EXPECT_TRUE(secondDialogs.Texts(Box::SaveFailure)[0].starts_with(reason))
+        << ::testing::PrintToString(secondDialogs.boxes);
+    EXPECT_EQ(Snapshot(reg), before);
+
+    Click(FindItem(first, "OID:2"));
+    TypeAndEnter(first.Edit1, "5");
+    EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:2.5"});
+}
+
+TEST_F(DataDirectoryTest, AWindowStartedWhenTheFirstHasClosedWrites) {
+    Start();
+    form.reset();
+    TForm1& again = Start();
+    QApplication::processEvents();
+    Click(FindItem(again, "OID:2"));
+    TypeAndEnter(again.Edit1, "5");
+    EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:2.5"});
+}
+
+// F5 saves the page's pending edit, then shows what another program added, on the same item.
+TEST_F(DataDirectoryTest, F5SavesThePageAndLoadsTheTreeAnew) {
+    TForm1& f = Start();
+    Click(FindItem(f, "OID:2"));
+    f.Edit3->setText("Mine");
+    reg.Write("00000002.OID", {"VERS2022", "SELF000000022.7", "SUPR000000012", "DRFT0"});
+    reg.Write("00000001.OID", {"VERS2022", "SELF000000012", "SUPR00000000", "CHLD000000022.7",
+                               "DESCTitle", "DRFT0"});
+
+    QTest::keyClick(&f, Qt::Key_F5);
+
+    EXPECT_NE(FindItem(f, "OID:2.7"), 0);
+    EXPECT_EQ(Selected(), FindItem(f, "OID:2"));
+    EXPECT_EQ(f.Edit3->text(), "Mine");
+    EXPECT_NE(reg.Read("00000001.OID").find("DESCMine\r\n"), std::string::npos);
+    EXPECT_NE(reg.Read("00000001.OID").find("CHLD000000022.7\r\n"), std::string::npos);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DataDirectoryTest, AChangeByAnotherProgramIsNotedAndTheWindowsOwnIsNot) {
+    TForm1& f = Start();
+    Click(FindItem(f, "OID:2"));
+    f.Edit3->setText("Mine");
+    f.Button2->click();
+    QTest::qWait(300); // the watch reports changes from the event loop
+    EXPECT_EQ(Status(), "Saved 00000001.OID");
+
+    reg.Write("00000009.OID", {"VERS2022", "SELF000000092.9", "SUPR000000012", "DRFT0"});
+    QTRY_COMPARE(Status(), std::string("The data directory changed on disk: F5 loads the tree "
+                                       "anew"));
+}
+
+} // namespace
+} // namespace nodaria::test
