@@ -1,11 +1,13 @@
 // The window and its data directory: one writer at a time, F5, and the note when the
 // directory changes underneath.
+#include "store/directory_lock.h"
 #include "support/form_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace nodaria::test {
@@ -61,6 +63,25 @@ TEST_F(DataDirectoryTest, AWindowStartedWhenTheFirstHasClosedWrites) {
     QApplication::processEvents();
     Click(FindItem(again, "OID:2"));
     TypeAndEnter(again.Edit1, "5");
+    EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:2.5"});
+}
+
+// A process that held the lock and died left its name in the lock file, but not the lock.
+TEST_F(DataDirectoryTest, AStaleLockOfADeadProcessDoesNotBlock) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const DirectoryLock held(reg.Dir());
+        ::_exit(held.Locked() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    TForm1& f = Start();
+    QApplication::processEvents();
+    Click(FindItem(f, "OID:2"));
+    TypeAndEnter(f.Edit1, "5");
     EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:2.5"});
 }
 
