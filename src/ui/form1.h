@@ -222,6 +222,7 @@ private:
     Registry registry_;
     // The data directory's lock; a window that could not take it writes nothing.
     std::unique_ptr<DirectoryLock> lock_;
+    std::string lockedPath_; // the data path the lock was taken for
     QFileSystemWatcher* watcher_ = nullptr;
     std::string watchedDir_;
     std::pair<long, long> ownStamp_; // the directory's change time after this window's writes

@@ -85,6 +85,24 @@ TEST_F(DataDirectoryTest, AStaleLockOfADeadProcessDoesNotBlock) {
     EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:2.5"});
 }
 
+// The settings file names another directory, which another program holds: after F5 the
+// window writes nothing there.
+TEST_F(DataDirectoryTest, F5TakesTheLockOfTheDirectoryTheSettingsNameNow) {
+    TForm1& f = Start();
+    const std::string other = reg.Dir() + "other/";
+    std::filesystem::create_directory(other);
+    const DirectoryLock held(other);
+    ASSERT_TRUE(held.Locked());
+    reg.WriteRaw("NODARIA.INI", "[SETTINGS]\r\nDATAPATH=" + other + "\r\n");
+
+    QTest::keyClick(&f, Qt::Key_F5);
+    TypeAndEnter(f.Edit2, "1");
+
+    EXPECT_EQ(dialogs.Texts(Box::Failure).size(), 1U) << ::testing::PrintToString(dialogs.boxes);
+    EXPECT_FALSE(std::filesystem::exists(other + "00000000.OID"));
+    EXPECT_EQ(FindItem(f, "OID:1"), 0);
+}
+
 // F5 saves the page's pending edit, then shows what another program added, on the same item.
 TEST_F(DataDirectoryTest, F5SavesThePageAndLoadsTheTreeAnew) {
     TForm1& f = Start();

@@ -57,6 +57,7 @@ std::string ReadOnlyReason(const DirectoryLock& lock) {
 void TForm1::LockDataDirectory(const std::string& dataPath) {
     lock_.reset();
     lock_ = std::make_unique<DirectoryLock>(dataPath);
+    lockedPath_ = dataPath;
     registry_.RefuseWrites(ReadOnlyReason(*lock_));
 }
 
@@ -82,7 +83,10 @@ void TForm1::ReloadTree() {
     const std::int32_t number = selected > 0 ? Outline1.ItemAt(selected).Data : 0;
     // As at start-up no record page shows, so selecting again saves nothing.
     Notebook1->setCurrentIndex(kPageOidIntro);
-    LoadBranches(registry_.DataPath()());
+    // The settings file may name another directory by now: its lock decides from here on.
+    const std::string dataPath = registry_.DataPath()();
+    if (lockedPath_ != dataPath) LockDataDirectory(dataPath);
+    LoadBranches(dataPath);
     int again = 1;
     for (int i = 1; i <= Outline1.Count(); ++i) {
         if (Outline1.ItemAt(i).Text() == text && Outline1.ItemAt(i).Data == number) {
@@ -93,7 +97,8 @@ void TForm1::ReloadTree() {
     }
     Outline1.SetSelectedIndex(again);
     Outline1Click();
-    ShowStatus("Loaded the tree anew");
+    const std::string& readOnly = registry_.ReadOnlyReason();
+    ShowStatus(readOnly.empty() ? std::string("Loaded the tree anew") : readOnly);
     const std::string message = LoadFailureMessage(loadReport_);
     if (!message.empty()) dialogs.FailureBox(message);
 }
