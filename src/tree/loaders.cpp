@@ -140,32 +140,40 @@ int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int par
     return index;
 }
 
+void KeepLargest(std::set<std::int32_t>& largest, std::int32_t number) {
+    if (largest.empty() || number > *largest.rbegin()) largest = {number};
+}
+
 } // namespace
 
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
-                  LoadReport& report, ItemLink rootLink, const DataPathSource& dataPath) {
+                  LoadReport& report, ItemLink rootLink, const DataPathSource& dataPath,
+                  const std::function<void(long)>& progress) {
     std::vector<TWorkItem> work;
     // The caller's record is the root file; its children are taken, not copied.
     OidDef root = record;
     MakeOidItem(tree, caption, root, parentIndex, rootLink, 0, true, work);
 
     OidDef rec;
+    long read = 1; // the root's
     while (!work.empty()) {
         const TWorkItem step = std::move(work.back());
         work.pop_back();
         const std::string fileId = FileIdOf(step.Entry);
         const std::string oid = TailOf(step.Entry);
-        report.LinkedOids.insert(StrToInt(fileId));
+        KeepLargest(report.LinkedOids, StrToInt(fileId));
         ClearOidDef(rec);
         ItemLink link = ItemLink::Bound;
         std::string cause;
         if (fileId == kRootFileId) {
             link = ItemLink::Missing;
         } else {
-            const ReadResult read = ReadRecord(dataPath() + fileId + ".OID", rec, &TryReadOidFile);
-            if (read.State == ReadState::Absent) continue;
-            if (read.State == ReadState::Failed) {
-                cause = read.Cause;
+            const ReadResult result =
+                ReadRecord(dataPath() + fileId + ".OID", rec, &TryReadOidFile);
+            if (progress) progress(++read);
+            if (result.State == ReadState::Absent) continue;
+            if (result.State == ReadState::Failed) {
+                cause = result.Cause;
                 ClearOidDef(rec);
                 link = ItemLink::Unreadable;
             } else if (rec.FileId != fileId || rec.Oid != oid) {
@@ -182,7 +190,8 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
     }
 }
 
-void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dataPath) {
+void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dataPath,
+                   const std::function<void(long)>& progress) {
     std::unique_ptr<OidDef> root;
     CreateOidDef(root);
     ItemLink link = ItemLink::Bound;
@@ -193,7 +202,7 @@ void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dat
         ClearOidDef(*root);
         link = ItemLink::Unreadable;
     }
-    BuildOidTree(tree, "OID:", *root, 0, report, link, dataPath);
+    BuildOidTree(tree, "OID:", *root, 0, report, link, dataPath, progress);
     FreeOidDef(root);
 }
 
@@ -246,16 +255,18 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
         link = ItemLink::Unreadable;
     }
     for (const std::string& entry : root->Children)
-        if (NamesRecordFile(FileIdOf(entry))) report.LinkedRas.insert(StrToInt(FileIdOf(entry)));
+        if (NamesRecordFile(FileIdOf(entry)))
+            KeepLargest(report.LinkedRas, StrToInt(FileIdOf(entry)));
     BuildRaTree(tree, *root, 0, addName, link);
     FreeRaDef(root);
 }
 
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
-                    int minimumItemLimit, const DataPathSource& dataPath) {
+                    int minimumItemLimit, const DataPathSource& dataPath,
+                    const LoadProgress& progress) {
     LoadReport report;
     LimitItemsToRegistry(tree, minimumItemLimit, dataPath);
-    LoadOidBranch(tree, report, dataPath);
+    LoadOidBranch(tree, report, dataPath, progress);
     LoadRaBranch(tree, addName, report, dataPath);
     return report;
 }

@@ -29,8 +29,9 @@ struct LoadFailure {
 // What a load found wrong, in the order met; the rest of the registry loaded.
 struct LoadReport {
     std::vector<LoadFailure> Failures;
-    // The record numbers the links read name, whether their files exist or not: numbers
-    // never to be given to a new record.
+    // The largest record number the links read name, whether its file exists or not: no
+    // new record gets it or one below it. Only the largest is kept, as numbering asks only
+    // for that; every number would cost some 48 bytes per OID.
     std::set<std::int32_t> LinkedOids;
     std::set<std::int32_t> LinkedRas;
 };
@@ -53,10 +54,11 @@ void LimitItemsToRegistry(TOutline& tree, int minimum = kMaxItems,
 // rootLink marks the branch item: an unreadable root file is never written back.
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
                   LoadReport& report, ItemLink rootLink = ItemLink::Bound,
-                  const DataPathSource& dataPath = GetDataPath);
+                  const DataPathSource& dataPath = GetDataPath,
+                  const std::function<void(long)>& progress = nullptr);
 // Reads 00000000.OID (if present) and builds the "Object Identifiers" branch.
-void LoadOidBranch(TOutline& tree, LoadReport& report,
-                   const DataPathSource& dataPath = GetDataPath);
+void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dataPath = GetDataPath,
+                   const std::function<void(long)>& progress = nullptr);
 
 // addName is called for each RA name in display order (fills the RA choice list).
 void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
@@ -65,8 +67,12 @@ void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
 void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>& addName,
                   LoadReport& report, const DataPathSource& dataPath = GetDataPath);
 
+// Called on the loading thread after each record file read, with the number read so far.
+using LoadProgress = std::function<void(long recordsRead)>;
+
 // Both branches under the top, the cap set from the data directory first.
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
-                    int minimumItemLimit = kMaxItems, const DataPathSource& dataPath = GetDataPath);
+                    int minimumItemLimit = kMaxItems, const DataPathSource& dataPath = GetDataPath,
+                    const LoadProgress& progress = nullptr);
 
 } // namespace nodaria

@@ -96,6 +96,8 @@ public:
     int Button8Tag = 0;
 
     Dialogs& dialogs;
+    // A start-up load that takes longer than this shows its progress.
+    int LoadProgressDelayMs = 500;
 
     // --- window (ui/) ---
     void FormCreate();

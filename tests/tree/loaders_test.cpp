@@ -384,6 +384,18 @@ TEST_F(LoaderTest, UnreadableRootFilesMarkTheirBranchItems) {
                     LoadFailure{"00000000.RA_", "CDAT line: Invalid argument to date encode"}));
 }
 
+TEST_F(LoaderTest, ProgressCountsEveryRecordFileReadFromTheRootOn) {
+    WriteOid(0, "", {"000000012.1", "000000022.2", "000000092.9"});
+    WriteOid(1, "2.1", {"000000032.1.3"});
+    WriteOid(2, "2.2", {});
+    WriteOid(3, "2.1.3", {});
+    std::vector<long> counts;
+    LoadTree(tree, nullptr, kMaxItems, GetDataPath, [&](long read) { counts.push_back(read); });
+    // 00000009.OID is missing: it was looked for all the same.
+    EXPECT_THAT(counts, ElementsAre(2, 3, 4, 5));
+    EXPECT_EQ(tree.Count(), 5);
+}
+
 TEST_F(LoaderTest, MissingFilesAreNoFailure) {
     WriteOid(0, "", {"000000012.1", "000000022.2"});
     WriteOid(2, "2.2", {});

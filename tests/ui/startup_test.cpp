@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -80,6 +81,45 @@ TEST_F(StartupTest, RaEntryWithABadNumberLeavesTheOtherRasWhole) {
     EXPECT_FALSE(f.Outline1.ItemAt(4).IsBound());
     EXPECT_TRUE(f.Outline1.ItemAt(2).Expanded());
     EXPECT_EQ(f.Notebook1->currentIndex(), kPageOidIntro);
+}
+
+// Remembers what the start-up progress window showed before it went.
+class ProgressWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched->objectName() != "LoadProgress") return false;
+        if (event->type() == QEvent::Show) ++shown;
+        // Any event while it is still a progress dialog: its last label stays.
+        if (const auto* dialog = qobject_cast<QProgressDialog*>(watched))
+            if (!dialog->labelText().isEmpty()) label = dialog->labelText().toStdString();
+        return false;
+    }
+    int shown = 0;
+    std::string label;
+};
+
+TEST_F(StartupTest, ALoadThatTakesLongShowsHowManyRecordsWereReadUntilItEnds) {
+    std::vector<std::string> root = {"VERS2022", "SELF00000000", "SUPR00000000"};
+    for (int n = 1; n <= 200; ++n) {
+        const std::string number = PadNumber(n, 8);
+        root.push_back("CHLD" + number + "2." + std::to_string(n));
+        reg.Write(number + ".OID", {"VERS2022", "SELF" + number + "2." + std::to_string(n),
+                                    "SUPR00000000", "DRFT0"});
+    }
+    reg.Write("00000000.OID", root);
+    ProgressWatch watch;
+    qApp->installEventFilter(&watch);
+    form = std::make_unique<TForm1>(dialogs);
+    form->LoadProgressDelayMs = 0; // every load counts as a long one
+    form->show();
+    QApplication::processEvents();
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(watch.label, "Reading the registry: 64 records read");
+    EXPECT_EQ(form->findChild<QProgressDialog*>("LoadProgress"), nullptr);
+    EXPECT_EQ(form->Outline1.Count(), 202);
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(StartupTest, ShowingTheWindowAgainDoesNotReload) {

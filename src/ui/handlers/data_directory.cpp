@@ -3,6 +3,7 @@
 #include "store/directory_lock.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
+#include "ui/load_progress.h"
 #include "ui/outline_view.h"
 #include "ui/ra_choice.h"
 
@@ -67,8 +68,10 @@ void TForm1::LoadBranches(const std::string& dataPath) {
         BulkLoad bulk(Outline1View->Model());
         Outline1.ClearTree();
         loadReport_ = LoadReport{};
+        LoadProgressWindow progress(this, LoadProgressDelayMs);
         loadReport_ = LoadTree(
-            Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); });
+            Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); },
+            kMaxItems, GetDataPath, [&progress](long read) { progress.RecordsRead(read); });
     }
     RefreshDataDir();
     WatchDataDirectory(DirectoryOf(dataPath));

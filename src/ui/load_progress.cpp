@@ -1,0 +1,40 @@
+#include "ui/load_progress.h"
+
+#include "ui/status_text.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+namespace nodaria {
+
+LoadProgressWindow::LoadProgressWindow(QWidget* owner, int delayMs)
+    : owner_(owner), delayMs_(delayMs) {
+    started_.start();
+}
+
+LoadProgressWindow::~LoadProgressWindow() = default;
+
+void LoadProgressWindow::RecordsRead(long count) {
+    // The clock is looked at every 64 records: a million reads stay cheap.
+    if (count % 64 != 0 && dialog_ == nullptr) return;
+    const qint64 now = started_.elapsed();
+    if (now < delayMs_) return;
+    if (dialog_ == nullptr) {
+        dialog_ = std::make_unique<QProgressDialog>(owner_);
+        dialog_->setObjectName(QStringLiteral("LoadProgress"));
+        dialog_->setWindowTitle(QStringLiteral("Nodaria"));
+        dialog_->setCancelButton(nullptr);
+        dialog_->setRange(0, 0); // how many there are is known only at the end
+        dialog_->setMinimumDuration(0);
+        dialog_->show();
+    } else if (now - lastPaint_ < 100) {
+        return;
+    }
+    lastPaint_ = now;
+    dialog_->setLabelText(
+        QString::fromStdString("Reading the registry: " + GroupThousands(count) + " records read"));
+    // Painting only: a click or a key must not reach a window whose tree is half loaded.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace nodaria
