@@ -5,6 +5,8 @@
 #include "text/natural_order.h"
 #include "text/text.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -89,8 +91,22 @@ int ItemLimitFor(std::size_t recordFiles, int minimum) {
 }
 
 std::size_t CountRecordFiles(const DataPathSource& dataPath) {
+    // One pass that keeps no name: at a million files a list of them would cost 32 MB.
     const std::string path = dataPath();
-    return FindRecordFiles(path, "OID").size() + FindRecordFiles(path, "RA_").size();
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string_view prefix =
+        std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    if (!d) return 0;
+    std::size_t count = 0;
+    while (const dirent* e = ::readdir(d.get())) {
+        const std::string_view name(e->d_name);
+        if (name.size() != prefix.size() + 12 || !name.starts_with(prefix)) continue;
+        const std::string_view tail = name.substr(prefix.size() + 8);
+        count += tail == ".OID" || tail == ".RA_";
+    }
+    return count;
 }
 
 void LimitItemsToRegistry(TOutline& tree, int minimum, const DataPathSource& dataPath) {
