@@ -79,9 +79,9 @@ int Run(const std::vector<std::string>& args) {
         if (arg == "--data") {
             if (i + 1 == args.size()) throw UsageError("--data needs a directory");
             context.dataDir = args[++i];
-        } else if (arg.compare(0, 7, "--data=") == 0) {
+        } else if (arg.starts_with("--data=")) {
             context.dataDir = arg.substr(7);
-        } else if (arg.compare(0, 1, "-") == 0) {
+        } else if (arg.starts_with("-")) {
             throw UsageError("unknown option " + arg);
         } else {
             break;

@@ -30,7 +30,7 @@ Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!options || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+        if (!options || arg.size() < 2 || !arg.starts_with("--")) {
             parsed.positionals.push_back(arg);
             continue;
         }

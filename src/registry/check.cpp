@@ -2,6 +2,7 @@
 
 #include "registry/record_scan.h"
 #include "registry/utf8.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <optional>
@@ -14,9 +15,9 @@ namespace {
 
 enum class Visit { Not, OnPath, Done };
 
-std::string AsciiLower(std::string s) {
+std::string LowerAscii(std::string s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = AsciiLower(c);
     return s;
 }
 
@@ -30,8 +31,7 @@ std::string RaName(const std::string& fileId) {
 // Why the arc a parent lists breaks the rules a new child follows; empty when it does not.
 // Arcs are compared as digit texts, so no arc is too long for the test.
 std::string ArcFault(std::string_view parentOid, std::string_view arc) {
-    const bool digits = !arc.empty() && std::all_of(arc.begin(), arc.end(),
-                                                    [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = !arc.empty() && std::all_of(arc.begin(), arc.end(), IsAsciiDigit);
     if (!digits || (arc.size() > 1 && arc[0] == '0'))
         return "arc \"" + std::string(arc) + "\" is not digits without a leading zero";
     // Without leading zeros the longer arc is the greater.
@@ -107,12 +107,12 @@ private:
         if (!root || !root->ra) return;
         for (const auto& entry : root->ra->Children) {
             const std::string name = TrimBlanks(TailOf(entry));
-            if (!name.empty()) raNames_.insert(AsciiLower(name));
+            if (!name.empty()) raNames_.insert(LowerAscii(name));
         }
     }
 
     // As the page matches an RA to its choice list: the letters a to z in either case.
-    bool NamesAnRa(const std::string& ra) const { return raNames_.count(AsciiLower(ra)) > 0; }
+    bool NamesAnRa(const std::string& ra) const { return raNames_.count(LowerAscii(ra)) > 0; }
 
     // Depth first from the root in arc order, as the window loads the tree. Texts are views
     // into the records read, which outlive the walk.

@@ -9,7 +9,9 @@
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "store/store_error.h"
+#include "store/vocabulary.h"
 #include "text/arc_order.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <string_view>
@@ -110,7 +112,7 @@ double ParseDate(const std::string& text, const std::string& fileName, int line)
 }
 
 bool AllDigits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(s.begin(), s.end(), IsAsciiDigit);
 }
 
 // CompareOids(TailOf(a), TailOf(b)) < 0 without its allocations: the writer sorts CHLD lines
@@ -340,7 +342,7 @@ ImportList ParseImportList(const std::string& raw, const std::string& fileName) 
     const std::string bytes = raw.starts_with(mark) ? raw.substr(mark.size()) : raw;
     const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
     const std::string first = bytes.substr(0, end);
-    if (first == "oid" || first.compare(0, 4, "oid,") == 0) return ParseCsvList(bytes, fileName);
+    if (first == "oid" || first.starts_with("oid,")) return ParseCsvList(bytes, fileName);
     return ParseDumpAsn1Cfg(bytes, fileName);
 }
 
@@ -418,7 +420,7 @@ private:
     void PlanRas() {
         for (const auto& ra : list_.ras) {
             if (raNames_.count(ra.name)) {
-                result_.skipped.push_back("RA:" + ra.name + ": already present");
+                result_.skipped.push_back(kRaPrefix + ra.name + ": already present");
                 continue;
             }
             raNames_.insert(ra.name);
@@ -432,7 +434,7 @@ private:
             def.Created = ra.created ? *ra.created : Today();
             def.Updated = ra.updated;
             newRas_.push_back(std::move(def));
-            result_.added.push_back("RA:" + ra.name);
+            result_.added.push_back(kRaPrefix + ra.name);
         }
     }
 

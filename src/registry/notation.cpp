@@ -1,5 +1,7 @@
 #include "registry/notation.h"
 
+#include "text/text.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -93,8 +95,7 @@ std::vector<std::string> SplitArcs(const std::string& dotted) {
         start = dot + 1;
     }
     for (const auto& arc : arcs) {
-        if (arc.empty() ||
-            !std::all_of(arc.begin(), arc.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (arc.empty() || !std::all_of(arc.begin(), arc.end(), IsAsciiDigit))
             throw NotationError("'" + dotted + "' is not a dotted OID");
         // "02" would encode as 2, so the notation would not say what was asked for.
         if (arc.size() > 1 && arc.front() == '0')
@@ -140,7 +141,7 @@ std::size_t ContentStart(const DerBytes& bytes) {
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (IsAsciiDigit(c)) return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;

@@ -18,8 +18,7 @@ namespace {
 bool IsDigits(const std::string& s, std::size_t from, std::size_t count) {
     if (s.size() < from + count) return false;
     return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from),
-                       s.begin() + static_cast<std::ptrdiff_t>(from + count),
-                       [](char c) { return c >= '0' && c <= '9'; });
+                       s.begin() + static_cast<std::ptrdiff_t>(from + count), IsAsciiDigit);
 }
 
 // "NNNNNNNN.EXT" exactly, the names the numbering counts.
@@ -38,7 +37,7 @@ bool IsTempName(const std::string& name, const std::string& prefix) {
     if (!IsRecordName(record, kOidExtension) && !IsRecordName(record, kRaExtension)) return false;
     if (name[1 + prefix.size() + recordSize] != '.') return false;
     return std::all_of(name.end() - 6, name.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        return IsAsciiDigit(c) || IsAsciiUpper(c) || IsAsciiLower(c);
     });
 }
 
@@ -157,14 +156,9 @@ bool ParseRa(const std::string& bytes, RaDef& rec) {
 } // namespace
 
 void SplitDataPath(const std::string& dataPath, std::string& dir, std::string& prefix) {
-    const auto slash = dataPath.rfind('/');
-    if (slash == std::string::npos) {
-        dir = ".";
-        prefix = dataPath;
-    } else {
-        dir = dataPath.substr(0, slash + 1);
-        prefix = dataPath.substr(slash + 1);
-    }
+    dir = DirectoryPart(dataPath);
+    prefix = dataPath.substr(dir.size());
+    if (dir.empty()) dir = ".";
 }
 
 namespace {

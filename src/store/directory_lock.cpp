@@ -1,6 +1,7 @@
 #include "store/directory_lock.h"
 
 #include "store/store_error.h"
+#include "text/text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,7 +32,7 @@ void ParseHolder(std::string_view text, long& pid, std::string& host) {
         return;
     long value = 0;
     for (char c : text.substr(0, space)) {
-        if (c < '0' || c > '9' || value > (LONG_MAX - 9) / 10) return;
+        if (!IsAsciiDigit(c) || value > (LONG_MAX - 9) / 10) return;
         value = value * 10 + (c - '0');
     }
     pid = value;

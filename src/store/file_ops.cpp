@@ -2,6 +2,7 @@
 
 #include "store/record_lines.h"
 #include "store/store_error.h"
+#include "text/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -194,8 +195,7 @@ std::string RandomSuffix() {
 
 void SaveFileAtomically(const std::string& fileName, const std::string& bytes) {
     FileOps& ops = CurrentFileOps();
-    const auto slash = fileName.rfind('/');
-    const std::string dirPart = slash == std::string::npos ? "" : fileName.substr(0, slash + 1);
+    const std::string dirPart = DirectoryPart(fileName);
     const std::string base = fileName.substr(dirPart.size());
 
     struct stat st {};

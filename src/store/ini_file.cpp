@@ -14,17 +14,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 enum class Kind { Blank, Comment, Section, Entry };
 
 // Offsets into the bytes. content ends before the line's "\n" (and a "\r" right before it).
@@ -108,7 +97,8 @@ std::string_view NameOf(const std::string& s, const Line& ln) {
 bool FindSection(const std::string& s, const std::vector<Line>& lines, std::string_view section,
                  std::size_t& first, std::size_t& last) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Kind::Section || !SameName(NameOf(s, lines[i]), section)) continue;
+        if (lines[i].kind != Kind::Section || !SameIgnoringAsciiCase(NameOf(s, lines[i]), section))
+            continue;
         first = i;
         last = i + 1;
         while (last < lines.size() && lines[last].kind != Kind::Section)
@@ -123,7 +113,8 @@ const Line* FindKey(const std::string& s, const std::vector<Line>& lines, std::s
     std::size_t first = 0, last = 0;
     if (!FindSection(s, lines, section, first, last)) return nullptr;
     for (std::size_t i = first + 1; i < last; ++i)
-        if (lines[i].kind == Kind::Entry && SameName(NameOf(s, lines[i]), key)) return &lines[i];
+        if (lines[i].kind == Kind::Entry && SameIgnoringAsciiCase(NameOf(s, lines[i]), key))
+            return &lines[i];
     return nullptr;
 }
 

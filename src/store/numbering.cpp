@@ -1,6 +1,7 @@
 #include "store/numbering.h"
 
 #include "store/store_error.h"
+#include "text/text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -23,9 +24,9 @@ struct SearchDir {
 // The data path is a text prefix: its part up to the last "/" is the directory searched, the
 // rest a literal start of every entry name.
 SearchDir SplitDataPath(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {".", path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+    const std::string dir = DirectoryPart(path);
+    if (dir.empty()) return {".", path};
+    return {dir, path.substr(dir.size())};
 }
 
 // fn gets the name after the prefix of every entry that match accepts.

@@ -1,6 +1,7 @@
 #include "store/settings.h"
 
 #include "store/ini_file.h"
+#include "text/text.h"
 
 #include <sys/stat.h>
 
@@ -10,22 +11,13 @@ namespace {
 
 bool g_dataDirAttempted = false;
 
-bool SameNameIgnoringCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return i == a.size() && !b[i];
-}
-
 } // namespace
 
 std::string GetDataPath() {
     IniFile ini(kSettingsFile);
     bool present = false;
     for (const auto& key : ini.ReadSectionKeys("SETTINGS"))
-        present = present || SameNameIgnoringCase(key, "DATAPATH");
+        present = present || SameIgnoringAsciiCase(key, "DATAPATH");
     std::string path;
     if (present)
         path = ini.ReadString("SETTINGS", "DATAPATH", "");

@@ -1,5 +1,7 @@
 #include "store/store_error.h"
 
+#include "text/text.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,8 +11,8 @@ namespace nodaria {
 namespace {
 
 bool ParentDirectoryExists(const std::string& fileName) {
-    const auto slash = fileName.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+    std::string dir = DirectoryPart(fileName);
+    if (dir.empty()) dir = ".";
     struct stat st {};
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

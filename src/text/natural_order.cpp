@@ -11,10 +11,6 @@ namespace nodaria {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Reads a number starting at a digit; the first "." is a decimal point, even with no digit after
 // it ("7.x" reads 7 and stops at the x). Leaves pos on the first character not taken.
 double ReadNumber(std::string_view s, std::size_t& pos) {
@@ -23,7 +19,7 @@ double ReadNumber(std::string_view s, std::size_t& pos) {
     int k = 0;
     while (pos < s.size()) {
         const char c = s[pos];
-        if (IsDigit(c)) {
+        if (IsAsciiDigit(c)) {
             const int d = c - '0';
             if (!point) {
                 value = value * 10.0 + d;
@@ -49,7 +45,7 @@ int NaturalCompare(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     int result = 0;
     while (result == 0 && i < x.size() && j < y.size()) {
-        if (IsDigit(x[i]) && IsDigit(y[j])) {
+        if (IsAsciiDigit(x[i]) && IsAsciiDigit(y[j])) {
             const double u = ReadNumber(x, i);
             const double v = ReadNumber(y, j);
             if (u < v)
@@ -101,7 +97,7 @@ public:
             SortKey key{pool_.size(), 0, s.size()};
             for (std::size_t i = 0; i < s.size();) {
                 const auto c = static_cast<unsigned char>(s[i]);
-                if (IsDigit(s[i])) {
+                if (IsAsciiDigit(s[i])) {
                     pool_.push_back({1, 0, ReadNumber(s, i)});
                 } else {
                     pool_.push_back({c < '0' ? 0 : 2, c, 0.0});

@@ -167,7 +167,7 @@ std::int32_t StrToInt(const std::string& s) {
     std::int64_t value = 0;
     for (; i < s.size(); ++i) {
         const char c = s[i];
-        if (c < '0' || c > '9') throw EConvertError(NotAnInteger(s));
+        if (!IsAsciiDigit(c)) throw EConvertError(NotAnInteger(s));
         value = value * 10 + (c - '0');
         if (value > limit) throw EConvertError(NotAnInteger(s));
     }

@@ -21,23 +21,23 @@ public:
 };
 
 // ASCII character classes: bytes above 127, Latin-1 letters included, are none of them.
-inline bool IsAsciiDigit(char c) {
+constexpr bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
-inline bool IsAsciiLower(char c) {
+constexpr bool IsAsciiLower(char c) {
     return c >= 'a' && c <= 'z';
 }
-inline bool IsAsciiUpper(char c) {
+constexpr bool IsAsciiUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
-inline char AsciiLower(char c) {
+constexpr char AsciiLower(char c) {
     return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
 }
-inline char AsciiUpper(char c) {
+constexpr char AsciiUpper(char c) {
     return IsAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
 }
 // What TrimBlanks takes off: every byte up to the space, control characters included.
-inline bool IsBlank(char c) {
+constexpr bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 // Equal when the letters A-Z are taken as a-z; every other byte must match exactly.

@@ -1,6 +1,7 @@
 #include "tree/find.h"
 
 #include "store/oid_file.h"
+#include "store/vocabulary.h"
 #include "text/text.h"
 
 #include <array>
@@ -10,15 +11,15 @@ namespace nodaria {
 
 namespace {
 
-constexpr std::string_view kOidPrefix = "OID:";
-constexpr std::string_view kRaPrefix = "RA:";
-constexpr std::string_view kDraftMark = " [DRAFT]";
+// The caption words of store/vocabulary.h, as views.
+constexpr std::string_view kOidWord = kOidPrefix;
+constexpr std::string_view kRaWord = kRaPrefix;
+constexpr std::string_view kDraftWord = kDraftMark;
 
 constexpr std::array<char, 256> MakeFoldTable() {
     std::array<char, 256> table{};
     for (int c = 0; c < 256; ++c)
-        table[static_cast<std::size_t>(c)] =
-            static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        table[static_cast<std::size_t>(c)] = AsciiLower(static_cast<char>(c));
     return table;
 }
 constexpr std::array<char, 256> kFold = MakeFoldTable();
@@ -65,8 +66,8 @@ std::optional<MatchRank> RankCaption(std::string_view caption, std::string_view 
             (!parts.identifier.empty() && StartsFolded(parts.identifier, key)))
             return MatchRank::Start;
         // The dotted OID and the identifier as the caption joins them, without the draft mark.
-        std::string_view shown = caption.substr(kOidPrefix.size());
-        if (parts.draft) shown.remove_suffix(std::min(shown.size(), kDraftMark.size()));
+        std::string_view shown = caption.substr(kOidWord.size());
+        if (parts.draft) shown.remove_suffix(std::min(shown.size(), kDraftWord.size()));
         if (ContainsFolded(shown, key)) return MatchRank::Inside;
         return std::nullopt;
     }
@@ -100,7 +101,7 @@ StringList Words(const std::string& key) {
 
 std::string FindKey(const std::string& typed) {
     std::string key = TrimBlanks(typed);
-    for (std::string_view prefix : {kOidPrefix, kRaPrefix}) {
+    for (std::string_view prefix : {kOidWord, kRaWord}) {
         std::string folded(prefix);
         for (char& c : folded)
             c = Fold(c);
@@ -121,7 +122,7 @@ bool IsDottedOid(std::string_view s) {
         if (c == '.') {
             if (arcStart) return false;
             arcStart = true;
-        } else if (c >= '0' && c <= '9') {
+        } else if (IsAsciiDigit(c)) {
             arcStart = false;
         } else {
             return false;
@@ -132,24 +133,24 @@ bool IsDottedOid(std::string_view s) {
 
 CaptionParts SplitCaption(std::string_view caption) {
     CaptionParts parts;
-    if (caption.starts_with(kOidPrefix)) {
+    if (caption.starts_with(kOidWord)) {
         parts.kind = CaptionParts::Oid;
-        std::string_view rest = caption.substr(kOidPrefix.size());
+        std::string_view rest = caption.substr(kOidWord.size());
         const std::size_t blank = rest.find(' ');
         parts.dotted = rest.substr(0, blank);
         if (blank == std::string_view::npos) return parts;
         rest = rest.substr(blank);
         // " [DRAFT]" right after the dotted OID, or after the identifier.
-        if (rest.ends_with(kDraftMark)) {
+        if (rest.ends_with(kDraftWord)) {
             parts.draft = true;
-            rest.remove_suffix(kDraftMark.size());
+            rest.remove_suffix(kDraftWord.size());
         }
         while (!rest.empty() && rest.front() == ' ')
             rest.remove_prefix(1);
         parts.identifier = rest;
-    } else if (caption.starts_with(kRaPrefix)) {
+    } else if (caption.starts_with(kRaWord)) {
         parts.kind = CaptionParts::Ra;
-        parts.name = caption.substr(kRaPrefix.size());
+        parts.name = caption.substr(kRaWord.size());
     }
     return parts;
 }
@@ -164,7 +165,7 @@ FindResult FindItems(const TOutline& tree, const std::string& key,
     for (int i = 1; i <= count; ++i) {
         const TreeItem& item = tree.ItemAt(i);
         std::optional<MatchRank> rank = RankCaption(item.Text(), key);
-        if (!rank && anyDescribed && item.Text().starts_with(kOidPrefix) &&
+        if (!rank && anyDescribed && item.Text().starts_with(kOidWord) &&
             described->contains(item.Data))
             rank = MatchRank::Described;
         if (!rank) continue;
@@ -194,8 +195,8 @@ void CaptionIndex::Build(const TOutline& tree) {
         entry.oid = parts.kind == CaptionParts::Oid;
         // The same text RankCaption looks at, so both answer alike.
         std::string_view shown =
-            entry.oid ? std::string_view(caption).substr(kOidPrefix.size()) : parts.name;
-        if (parts.draft) shown.remove_suffix(std::min(shown.size(), kDraftMark.size()));
+            entry.oid ? std::string_view(caption).substr(kOidWord.size()) : parts.name;
+        if (parts.draft) shown.remove_suffix(std::min(shown.size(), kDraftWord.size()));
         entry.begin = static_cast<std::uint32_t>(text_.size());
         text_.append(shown);
         entry.end = static_cast<std::uint32_t>(text_.size());
@@ -321,7 +322,7 @@ std::optional<std::unordered_set<std::int32_t>> FindInDescriptions(const TOutlin
     std::unordered_set<std::int32_t> seen;
     for (int i = 1; i <= tree.Count(); ++i) {
         const TreeItem& item = tree.ItemAt(i);
-        if (item.Text().starts_with(kOidPrefix) && seen.insert(item.Data).second)
+        if (item.Text().starts_with(kOidWord) && seen.insert(item.Data).second)
             numbers.push_back(item.Data);
     }
     std::unordered_set<std::int32_t> found;

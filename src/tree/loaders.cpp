@@ -2,6 +2,7 @@
 
 #include "store/numbering.h"
 #include "store/settings.h"
+#include "store/vocabulary.h"
 #include "text/natural_order.h"
 #include "text/text.h"
 
@@ -16,7 +17,6 @@ namespace nodaria {
 
 namespace {
 
-const char* const kRootFileId = "00000000";
 const char kSortSeparator = '\x01';
 const char* const kTooDeep = "Tree items nest at most 256 levels deep";
 
@@ -35,7 +35,7 @@ bool NamesRecordFile(const std::string& fileId) {
 std::string OidCaption(const std::string& caption, const OidDef& record) {
     const std::string firstId = record.Asn1Ids.empty() ? std::string() : record.Asn1Ids.front();
     std::string text = TrimBlanks(caption + " " + firstId);
-    if (record.Draft) text += " [DRAFT]";
+    if (record.Draft) text += kDraftMark;
     return text;
 }
 
@@ -130,8 +130,8 @@ bool OnPath(const TreeItem& item, std::int32_t number) {
 int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int parentIndex,
                 ItemLink link, std::int32_t number, bool branchRoot, std::vector<TWorkItem>& work) {
     int index = 0;
-    if (caption == "OID:") {
-        index = tree.AddChildItem(parentIndex, "Object Identifiers");
+    if (caption == kOidPrefix) {
+        index = tree.AddChildItem(parentIndex, kOidBranchCaption);
         tree.ItemAt(index).Data = 0;
         // Record 0 belongs to the branch root alone.
         if (!branchRoot && link == ItemLink::Bound) link = ItemLink::Missing;
@@ -152,7 +152,7 @@ int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int par
             work.push_back(TWorkItem{std::move(*it), index});
         }
     }
-    if (caption == "OID:" || rec.Children.size() < 125) ExpandToRoot(tree, item);
+    if (caption == kOidPrefix || rec.Children.size() < 125) ExpandToRoot(tree, item);
     return index;
 }
 
@@ -184,8 +184,8 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
         if (fileId == kRootFileId) {
             link = ItemLink::Missing;
         } else {
-            const ReadResult result =
-                ReadRecord(dataPath() + fileId + ".OID", rec, &TryReadOidFile);
+            const ReadResult result = ReadRecord(
+                dataPath() + RecordFileName(RecordKind::Oid, fileId), rec, &TryReadOidFile);
             if (progress) progress(++read);
             if (result.State == ReadState::Absent) continue;
             if (result.State == ReadState::Failed) {
@@ -198,11 +198,13 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
         }
         // A chain deeper than the tree can nest loses that record and what hangs below it.
         if (tree.ItemAt(step.ParentIndex).Level() >= kMaxLevel) {
-            report.Failures.push_back({fileId + ".OID", kTooDeep});
+            report.Failures.push_back({RecordFileName(RecordKind::Oid, fileId), kTooDeep});
             continue;
         }
-        if (link == ItemLink::Unreadable) report.Failures.push_back({fileId + ".OID", cause});
-        MakeOidItem(tree, "OID:" + oid, rec, step.ParentIndex, link, StrToInt(fileId), false, work);
+        if (link == ItemLink::Unreadable)
+            report.Failures.push_back({RecordFileName(RecordKind::Oid, fileId), cause});
+        MakeOidItem(tree, kOidPrefix + oid, rec, step.ParentIndex, link, StrToInt(fileId), false,
+                    work);
     }
 }
 
@@ -211,20 +213,20 @@ void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dat
     std::unique_ptr<OidDef> root;
     CreateOidDef(root);
     ItemLink link = ItemLink::Bound;
-    const std::string name = std::string(kRootFileId) + ".OID";
+    const std::string name = RecordFileName(RecordKind::Oid, kRootFileId);
     const ReadResult read = ReadRootRecord(name, *root, &TryReadOidFile, dataPath);
     if (read.State == ReadState::Failed) {
         report.Failures.push_back({name, read.Cause});
         ClearOidDef(*root);
         link = ItemLink::Unreadable;
     }
-    BuildOidTree(tree, "OID:", *root, 0, report, link, dataPath, progress);
+    BuildOidTree(tree, kOidPrefix, *root, 0, report, link, dataPath, progress);
     FreeOidDef(root);
 }
 
 void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
                  const std::function<void(const std::string&)>& addName, ItemLink rootLink) {
-    const int branch = tree.AddChildItem(parentIndex, "Registration Authorities");
+    const int branch = tree.AddChildItem(parentIndex, kRaBranchCaption);
     tree.ItemAt(branch).SetLink(rootLink);
 
     // Name, separator, number: equal names then sort by their numbers. A name of blanks
@@ -249,7 +251,7 @@ void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
             number = StrToInt(digits);
         } catch (const EConvertError&) {
         }
-        const int index = tree.AddChildItem(branch, "RA:" + name);
+        const int index = tree.AddChildItem(branch, kRaPrefix + name);
         tree.ItemAt(index).Data = std::max(number, 0);
         if (number <= 0) tree.ItemAt(index).SetLink(ItemLink::Missing);
         if (addName) addName(name);
@@ -263,7 +265,7 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
     std::unique_ptr<RaDef> root;
     CreateRaDef(root);
     ItemLink link = ItemLink::Bound;
-    const std::string name = std::string(kRootFileId) + ".RA_";
+    const std::string name = RecordFileName(RecordKind::Ra, kRootFileId);
     const ReadResult read = ReadRootRecord(name, *root, &TryReadRaFile, dataPath);
     if (read.State == ReadState::Failed) {
         report.Failures.push_back({name, read.Cause});

@@ -1,5 +1,6 @@
 #include "ui/ra_choice.h"
 
+#include "text/text.h"
 #include "ui/latin1.h"
 
 #include <QComboBox>
@@ -18,18 +19,6 @@ bool IsSetApart(QComboBox* box, int i) {
 
 bool IsSeparator(QComboBox* box, int i) {
     return box->itemData(i, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
-}
-
-char LowerLetter(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Letters A to Z equal their small forms; every other character must match exactly.
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (LowerLetter(a[k]) != LowerLetter(b[k])) return false;
-    return true;
 }
 
 void RemoveSetApart(QComboBox* box) {
@@ -65,7 +54,7 @@ void RaChoiceAppend(QComboBox* box, const std::string& name) {
 void RaChoiceRemove(QComboBox* box, const std::string& name) {
     const int count = RaChoiceCount(box);
     for (int i = 0; i < count; ++i) {
-        if (!SameName(FromQString(box->itemText(i)), name)) continue;
+        if (!SameIgnoringAsciiCase(FromQString(box->itemText(i)), name)) continue;
         const bool wasCurrent = box->currentIndex() == i;
         box->removeItem(i);
         if (wasCurrent) box->setCurrentIndex(-1);
@@ -83,7 +72,7 @@ void RaChoiceShow(QComboBox* box, const std::string& storedRa) {
     RemoveSetApart(box);
     const int count = box->count();
     for (int i = 0; i < count; ++i) {
-        if (SameName(FromQString(box->itemText(i)), storedRa)) {
+        if (SameIgnoringAsciiCase(FromQString(box->itemText(i)), storedRa)) {
             box->setCurrentIndex(i);
             return;
         }
