@@ -7,7 +7,28 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
+#include <optional>
+
 namespace nodaria {
+
+namespace {
+
+// Why the arc cannot be created as oid below the item parent, in the order the checks have
+// always run; nothing when it can.
+std::optional<std::string> NewArcRefusal(const TOutline& tree, int parent,
+                                         const std::string& parentOid, const std::string& arc,
+                                         const std::string& oid) {
+    if (!IsValidArcNumber(arc)) return "Not a valid number";
+    // Cutting it would silently create a different OID.
+    if (oid.size() > kDottedOidMax) return "OID too long";
+    if (AnyChildItem(tree, parent, [&](const TreeItem& item) {
+            return FirstWord(TrimBlanks(std::string(item.Text()))) == kOidPrefix + oid;
+        }))
+        return "Item already exists";
+    return ArcLimitError(parentOid, arc);
+}
+
+} // namespace
 
 void TForm1::Button4Click() {
     const int page = Notebook1->currentIndex();
@@ -17,18 +38,12 @@ void TForm1::Button4Click() {
     if (page == kPageOidIntro && !ActThrough(Outline1.ItemAt(Outline1.SelectedIndex()))) return;
     const std::string arc = TrimBlanks(Short(FromQString(field->text())));
     if (arc.empty()) return;
-    if (!IsValidArcNumber(arc)) ShowError("Not a valid number");
     const std::string parentOid =
         page == kPageOid ? AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize) : "";
     const std::string oid = page == kPageOid ? parentOid + "." + arc : arc;
-    // Cutting it would silently create a different OID.
-    if (oid.size() > kDottedOidMax) ShowError("OID too long");
     const int selected = Outline1.SelectedIndex();
-    if (AnyChildItem(Outline1, selected, [&](const TreeItem& item) {
-            return FirstWord(TrimBlanks(std::string(item.Text()))) == kOidPrefix + oid;
-        }))
-        ShowError("Item already exists");
-    if (const auto error = ArcLimitError(parentOid, arc)) ShowError(*error);
+    if (const auto refusal = NewArcRefusal(Outline1, selected, parentOid, arc, oid))
+        ShowError(*refusal);
 
     TreeItem& parentItem = Outline1.ItemAt(selected);
     // The new file is written before the parent lists it; the tree follows once both are.
