@@ -89,7 +89,8 @@ CreatedOid Registry::CreateOid(const OidRef& parent, const std::string& oid,
     return {number, parentRec->Ra};
 }
 
-int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes) const {
+int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
+                        const std::function<bool(int)>& examined) const {
     const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
     CheckWritable(notDone);
     CheckRef(oid, notDone);
@@ -104,6 +105,10 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes) c
     const std::string parentName = RecordFileName(RecordKind::Oid, parent.Number);
     const std::string parentFile = PathOf(parentName);
     const auto parentRec = ReadOidForWrite(parentFile, parent, notDone);
+    // The long search comes before any change, so that stopping it changes nothing.
+    std::optional<std::vector<DescendantFile>> below =
+        FindDescendantFiles(dataPath_, oid.Oid, examined);
+    if (!below) return -1;
     // This record's own entry: another entry of the same OID links another file.
     StringList& children = parentRec->Children;
     const auto it = std::find_if(children.begin(), children.end(), [&](const std::string& e) {
@@ -116,36 +121,47 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes) c
     // Nothing links the files any more; a file that cannot be deleted stays unlinked.
     const bool existed = FileExists(ownFile);
     if (!RemoveQuietly(ownFile)) return 0;
-    return (existed ? 1 : 0) + DeleteDescendantFiles(dataPath_, oid.Oid);
+    return (existed ? 1 : 0) + RemoveDescendantFiles(dataPath_, std::move(*below));
 }
 
 int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid) {
+    return RemoveDescendantFiles(dataPath, *FindDescendantFiles(dataPath, oid));
+}
+
+std::optional<std::vector<DescendantFile>>
+FindDescendantFiles(const DataPathSource& dataPath, const std::string& oid,
+                    const std::function<bool(int)>& examined) {
     const std::string prefix = Short(oid + ".");
-    struct Found {
-        std::string name;
-        std::string oid;
-    };
-    std::vector<Found> found;
+    std::vector<DescendantFile> found;
+    int read = 0;
     for (const std::string& name : SearchRecordMask(dataPath(), kOidExtension)) {
         OidDef rec;
         // A file that does not read stays where it is; the others still go.
+        bool readable = true;
         try {
             ReadOidFile(dataPath() + name, rec);
         } catch (const std::exception&) {
-            continue;
+            readable = false;
         }
-        if (rec.Oid.starts_with(prefix)) found.push_back({name, rec.Oid});
+        if (readable && rec.Oid.starts_with(prefix)) found.push_back({name, rec.Oid});
+        if (examined && !examined(++read)) return std::nullopt;
     }
+    return found;
+}
+
+int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found) {
     std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return Depth(a.oid) < Depth(b.oid); });
+                     [](const DescendantFile& a, const DescendantFile& b) {
+                         return Depth(a.Oid) < Depth(b.Oid);
+                     });
     std::vector<std::string> kept;
     int deleted = 0;
-    for (const Found& f : found) {
+    for (const DescendantFile& f : found) {
         const bool below = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
-            return f.oid.starts_with(k + ".");
+            return f.Oid.starts_with(k + ".");
         });
-        if (below || !RemoveQuietly(dataPath() + f.name))
-            kept.push_back(f.oid);
+        if (below || !RemoveQuietly(dataPath() + f.Name))
+            kept.push_back(f.Oid);
         else
             ++deleted;
     }

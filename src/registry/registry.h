@@ -96,9 +96,12 @@ public:
     // identity the first time it is written). The new OID takes the RA the parent stores.
     CreatedOid CreateOid(const OidRef& parent, const std::string& oid, const LinkedNumbers& linked,
                          Notes& notes) const;
-    // Takes the OID's entry out of its parent, then deletes its file and every file below it;
-    // how many files went.
-    int DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes) const;
+    // Finds the files below the OID, then takes its entry out of its parent and deletes its
+    // file and those found; how many files went. examined is told how many files the search
+    // has read after each; when it answers false the deletion ends with nothing changed and
+    // the result is -1.
+    int DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
+                  const std::function<bool(int)>& examined = nullptr) const;
     // Writes the new RA's file, then lists it in the RA root (made when missing). Returns the
     // new RA's 8-digit number.
     std::string CreateRa(const std::string& name, const LinkedNumbers& linked, Notes& notes) const;
@@ -128,5 +131,16 @@ private:
 // the shallowest first, and none below a file that could not be deleted, so no file left
 // links one that is gone. How many files went.
 int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid);
+
+// The OID files below oid (every file the search mask finds, each read once), and their
+// deletion, upper levels first. examined as for DeleteOid; nullopt when it stopped the search.
+struct DescendantFile {
+    std::string Name;
+    std::string Oid;
+};
+std::optional<std::vector<DescendantFile>>
+FindDescendantFiles(const DataPathSource& dataPath, const std::string& oid,
+                    const std::function<bool(int)>& examined = nullptr);
+int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found);
 
 } // namespace nodaria

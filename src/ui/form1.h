@@ -96,7 +96,7 @@ public:
     int Button8Tag = 0;
 
     Dialogs& dialogs;
-    // A start-up load that takes longer than this shows its progress.
+    // A start-up load or a deletion's search that takes longer than this shows its progress.
     int LoadProgressDelayMs = 500;
 
     // --- window (ui/) ---

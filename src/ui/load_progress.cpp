@@ -37,4 +37,33 @@ void LoadProgressWindow::RecordsRead(long count) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+DeletionProgressWindow::DeletionProgressWindow(QWidget* owner, std::string oidCaption, int delayMs)
+    : owner_(owner), caption_(std::move(oidCaption)), delayMs_(delayMs) {
+    started_.start();
+}
+
+DeletionProgressWindow::~DeletionProgressWindow() = default;
+
+bool DeletionProgressWindow::FilesExamined(int count) {
+    if (count % 64 != 0 && dialog_ == nullptr) return true;
+    const qint64 now = started_.elapsed();
+    if (now < delayMs_) return true;
+    if (dialog_ == nullptr) {
+        dialog_ = std::make_unique<QProgressDialog>(owner_);
+        dialog_->setObjectName(QStringLiteral("DeleteProgress"));
+        dialog_->setWindowTitle(QStringLiteral("Nodaria"));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setRange(0, 0);
+        dialog_->setMinimumDuration(0);
+        dialog_->show();
+    } else if (now - lastPaint_ < 100) {
+        return !dialog_->wasCanceled();
+    }
+    lastPaint_ = now;
+    dialog_->setLabelText(QString::fromLatin1("Deleting " + caption_ + ": " +
+                                              GroupThousands(count) + " files examined"));
+    QCoreApplication::processEvents();
+    return !dialog_->wasCanceled();
+}
+
 } // namespace nodaria

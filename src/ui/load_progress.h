@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <string>
 
 class QProgressDialog;
 class QWidget;
@@ -24,6 +25,28 @@ public:
 
 private:
     QWidget* owner_;
+    int delayMs_;
+    QElapsedTimer started_;
+    qint64 lastPaint_ = 0;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+// The deletion's search for the files below an OID: the OID and how many files were examined,
+// with Cancel, shown when the search takes longer than a moment. Modal, so that only Cancel
+// reaches the program while it runs.
+class DeletionProgressWindow {
+public:
+    DeletionProgressWindow(QWidget* owner, std::string oidCaption, int delayMs = 500);
+    ~DeletionProgressWindow();
+    DeletionProgressWindow(const DeletionProgressWindow&) = delete;
+    DeletionProgressWindow& operator=(const DeletionProgressWindow&) = delete;
+
+    // After each file examined; false once Cancel was pressed.
+    bool FilesExamined(int count);
+
+private:
+    QWidget* owner_;
+    std::string caption_;
     int delayMs_;
     QElapsedTimer started_;
     qint64 lastPaint_ = 0;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace nodaria::test {
@@ -110,6 +111,75 @@ TEST_F(DeleteOidTest, FailureWritingTheParentLeavesTheTreeAndClearsTheGuard) {
     EXPECT_EQ(Selected(), FindItem(f, "OID:1.5"));
     EXPECT_TRUE(reg.Exists("00000002.OID"));
 }
+
+// The deletion's search reads every OID file; on a large registry it shows the OID and the
+// files examined, and Cancel during it leaves everything as it was.
+class DeletionProgressTest : public FormTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        std::vector<std::string> root = {"VERS2022", "SELF00000000", "SUPR00000000",
+                                         "CHLD000000012"};
+        reg.Write("00000001.OID",
+                  {"VERS2022", "SELF000000012", "SUPR00000000", "CHLD000000022.1", "DRFT0"});
+        reg.Write("00000002.OID", {"VERS2022", "SELF000000022.1", "SUPR000000012", "DRFT0"});
+        for (int n = 10; n < 110; ++n) {
+            const std::string number = PadNumber(n, 8);
+            root.push_back("CHLD" + number + "3." + std::to_string(n));
+            reg.Write(number + ".OID", {"VERS2022", "SELF" + number + "3." + std::to_string(n),
+                                        "SUPR00000000", "DRFT0"});
+        }
+        reg.Write("00000000.OID", root);
+        Start();
+        form->LoadProgressDelayMs = 0; // every search counts as a long one
+    }
+};
+
+// Presses Cancel as soon as the progress shows, and keeps what it showed.
+class CancelOnShow : public QObject {
+public:
+    explicit CancelOnShow(bool cancel) : cancel_(cancel) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (dialog == nullptr || dialog->objectName() != "DeleteProgress") return false;
+        if (event->type() == QEvent::Show) {
+            ++shown;
+            if (cancel_) dialog->cancel();
+        }
+        if (!dialog->labelText().isEmpty()) label = dialog->labelText().toStdString();
+        return false;
+    }
+    int shown = 0;
+    std::string label;
+
+private:
+    bool cancel_;
+};
+
+TEST_P(DeletionProgressTest, NamesTheOidCountsTheFilesAndCancelChangesNothing) {
+    const bool cancel = GetParam();
+    const auto before = Snapshot(reg);
+    Click(FindItem(*form, "OID:2"));
+    CancelOnShow watch(cancel);
+    qApp->installEventFilter(&watch);
+    dialogs.answers = {Answer::Yes};
+    QTest::mouseClick(form->Button6, Qt::LeftButton);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_EQ(watch.label, "Deleting OID:2: 64 files examined");
+    EXPECT_EQ(form->findChild<QProgressDialog*>("DeleteProgress"), nullptr);
+    EXPECT_EQ(dialogs.Texts(Box::Error), std::vector<std::string>{});
+    if (cancel) {
+        EXPECT_EQ(Snapshot(reg), before);
+        EXPECT_GT(FindItem(*form, "OID:2"), 0);
+    } else {
+        EXPECT_FALSE(reg.Exists("00000001.OID"));
+        EXPECT_FALSE(reg.Exists("00000002.OID"));
+        EXPECT_EQ(FindItem(*form, "OID:2"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancel, DeletionProgressTest, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Cancelled" : "RunToTheEnd"; });
 
 } // namespace
 } // namespace nodaria::test

@@ -2,6 +2,7 @@
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
+#include "ui/load_progress.h"
 #include "ui/status_text.h"
 
 #include <QLineEdit>
@@ -20,7 +21,13 @@ void TForm1::Button6Click() {
     // The parent lets go of the OID before any file goes; the tree follows.
     Notes notes;
     const OwnChanges own(*this);
-    const int files = registry_.DeleteOid(OidRefOf(deleted), OidRefOf(parentItem), notes);
+    DeletionProgressWindow progress(this, kOidPrefix + oid, LoadProgressDelayMs);
+    const int files = registry_.DeleteOid(OidRefOf(deleted), OidRefOf(parentItem), notes,
+                                          [&progress](int n) { return progress.FilesExamined(n); });
+    if (files < 0) {
+        ShowStatus(std::string(kOidPrefix) + oid + " was not deleted");
+        return;
+    }
 
     Outline1.SetSelectedIndex(parentItem.Index());
     Outline1.DeleteItem(deleted.Index());
