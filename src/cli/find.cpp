@@ -29,6 +29,8 @@ int RunFind(Context& context, const std::vector<std::string>& args) {
     if (text.empty()) throw UsageError("find needs a text that is not empty");
     const std::string needle = Folded(text);
     const std::string prefix = Folded(WithoutPrefix(Folded(text), "oid:"));
+    // A caption as the tree shows it finds its RA, as it finds its OID.
+    const std::string raName = WithoutPrefix(needle, "ra:");
 
     LoadedTree loaded(context.DataPath());
     TOutline& tree = loaded.Tree();
@@ -47,7 +49,7 @@ int RunFind(Context& context, const std::vector<std::string>& args) {
                     match = match || Contains(id, needle);
             }
         } else if (loaded.IsRa(i)) {
-            match = Contains(key, needle);
+            match = Contains(key, raName);
             if (!match && tree.ItemAt(i).IsBound()) {
                 RaDef rec;
                 TryReadRaFile(loaded.FileOf(i), rec);
@@ -72,8 +74,9 @@ const Command kFindCommand = {
     "find", "find TEXT", "OIDs and RAs that match TEXT",
     "Lists, in tree order, the OIDs whose dotted form starts with TEXT (with or without\n"
     "\"OID:\") or whose ASN.1 identifiers, title or additional information contain it, and the\n"
-    "RAs whose name, contact name, e-mail address or phone number contain it, letter case\n"
-    "ignored. Each match is one line: the dotted OID or RA name, a tab, and its caption.\n"
+    "RAs whose name (TEXT with or without \"RA:\"), contact name, e-mail address or phone\n"
+    "number contain it, letter case ignored. Each match is one line: the dotted OID or RA\n"
+    "name, a tab, and its caption.\n"
     "Exit status 1 when nothing matches.\n",
     RunFind};
 

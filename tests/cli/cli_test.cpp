@@ -184,6 +184,7 @@ TEST(Cli, FindMatchesOidPrefixesTextsAndRaContactsIgnoringCase) {
         {"caf\xC3\x89", "1.3\tOID:1.3 identified-organization\n"},
         {"ORG", "1.3\tOID:1.3 identified-organization\nRA10\tRA:RA10\n"},
         {"ra1", "RA10\tRA:RA10\n"},
+        {"RA:RA2", "RA2\tRA:RA2\n"},
         {"+00 2", "RA2\tRA:RA2\n"},
     };
     for (const auto& c : cases) {
