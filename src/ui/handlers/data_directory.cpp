@@ -28,6 +28,19 @@ private:
     TOutlineModel& model_;
 };
 
+// The tree is not painted while its model is being rebuilt: the start-up progress keeps the
+// program painted meanwhile, and a paint then would read items that are gone or half made.
+class NoPaint {
+public:
+    explicit NoPaint(QWidget* widget) : widget_(widget) { widget_->setUpdatesEnabled(false); }
+    ~NoPaint() { widget_->setUpdatesEnabled(true); }
+    NoPaint(const NoPaint&) = delete;
+    NoPaint& operator=(const NoPaint&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
 // The directory the data path names (it is a text prefix of the file names).
 std::string DirectoryOf(const std::string& dataPath) {
     const auto slash = dataPath.rfind('/');
@@ -65,6 +78,7 @@ void TForm1::LockDataDirectory(const std::string& dataPath) {
 void TForm1::LoadBranches(const std::string& dataPath) {
     RaChoiceClear(ComboBox1);
     {
+        const NoPaint noPaint(Outline1View);
         BulkLoad bulk(Outline1View->Model());
         Outline1.ClearTree();
         loadReport_ = LoadReport{};
