@@ -123,10 +123,11 @@ private:
             std::size_t index;
             std::string_view dotted; // as the parent's entry names it: the tree's caption
             std::size_t next = 0;
+            std::optional<std::size_t> ahead; // the record of the entry at next, once found
         };
         std::vector<Step> path;
         oidVisit_[*rootIndex] = Visit::OnPath;
-        path.push_back(Step{*rootIndex, std::string_view()});
+        path.push_back(Step{*rootIndex, std::string_view(), 0, FirstIndex(*rootIndex)});
         while (!path.empty()) {
             Step& step = path.back();
             const ScannedFile& parent = scan_.oids[step.index];
@@ -137,14 +138,31 @@ private:
                 continue;
             }
             const std::string& entry = children[step.next++];
+            const std::optional<std::size_t> found = step.ahead;
+            // The records lie all over memory: ask for the next one while this one is looked at.
+            step.ahead =
+                step.next < children.size() ? EntryIndex(children[step.next]) : std::nullopt;
+            if (step.ahead) Prefetch(scan_.oids[*step.ahead]);
             const std::string_view parentDotted = step.dotted;
             const std::size_t parentIndex = step.index;
-            if (auto child = Link(parent, parentIndex, parentDotted, entry)) {
+            if (auto child = Link(parent, parentIndex, parentDotted, entry, found)) {
                 oidVisit_[*child] = Visit::OnPath;
                 oidLister_[*child] = parentIndex;
-                path.push_back(Step{*child, Tail(entry)});
+                path.push_back(Step{*child, Tail(entry), 0, FirstIndex(*child)});
             }
         }
+    }
+
+    std::optional<std::size_t> EntryIndex(const std::string& entry) const {
+        return scan_.OidIndex(std::string_view(entry).substr(0, kFileIdWidth));
+    }
+    std::optional<std::size_t> FirstIndex(std::size_t parent) const {
+        const StringList& children = scan_.oids[parent].oid->Children;
+        return children.empty() ? std::nullopt : EntryIndex(children.front());
+    }
+    static void Prefetch(const ScannedFile& file) {
+        __builtin_prefetch(&file);
+        __builtin_prefetch(&file.outcome);
     }
 
     static std::string_view Tail(const std::string& entry) {
@@ -152,16 +170,18 @@ private:
     }
 
     // The index of the child to descend into, or nothing when the link ends here.
+    // found: the record the entry names, if there is one.
     std::optional<std::size_t> Link(const ScannedFile& parent, std::size_t parentIndex,
-                                    std::string_view parentDotted, const std::string& entry) {
-        const std::string fileId = FileIdOf(entry);
+                                    std::string_view parentDotted, const std::string& entry,
+                                    std::optional<std::size_t> found) {
         const std::string_view dotted = Tail(entry);
-        if (fileId.size() != kFileIdWidth || !IsAllDigits(fileId)) {
-            Add(parent.name, "missing-file", "links \"" + entry + "\", which names no record file");
-            return std::nullopt;
-        }
-        const auto found = scan_.OidIndex(fileId);
         if (!found) {
+            const std::string fileId = FileIdOf(entry);
+            if (fileId.size() != kFileIdWidth || !IsAllDigits(fileId)) {
+                Add(parent.name, "missing-file",
+                    "links \"" + entry + "\", which names no record file");
+                return std::nullopt;
+            }
             Add(parent.name, "missing-file",
                 "links " + OidName(fileId) + Paren(dotted) + ", which is missing");
             return std::nullopt;

@@ -449,7 +449,7 @@ private:
         std::string parentRa;
         if (const auto it = present_.find(parentDotted); it != present_.end()) {
             oid.parentFileId = it->second;
-            parentRa = ExistingParent(it->second).Ra;
+            parentRa = ExistingParentRa(it->second);
         } else {
             oid.parentNew = Plan(parentDotted);
             parentRa = newOids_[oid.parentNew].record.Ra;
@@ -468,18 +468,16 @@ private:
         return newOids_.size() - 1;
     }
 
-    // A parent that is there already; it is rewritten, so it must have read whole.
-    const OidDef& ExistingParent(const std::string& fileId) {
+    // The RA of a parent that is there already; it is rewritten, so it must have read whole.
+    std::string ExistingParentRa(const std::string& fileId) {
         const ScannedFile* file = scan_.FindOid(fileId);
-        if (fileId == kRootFileId && (!file || file->outcome.Status == ReadStatus::CannotOpen)) {
-            static const OidDef kEmptyRoot;
-            return kEmptyRoot;
-        }
+        if (fileId == kRootFileId && (!file || file->outcome.Status == ReadStatus::CannotOpen))
+            return {};
         if (!file || !file->outcome.Ok())
             throw ImportError(options_.dataPath + RecordFileName(RecordKind::Oid, fileId) + ": " +
                               (file ? file->outcome.Cause : "missing") +
                               "; no child can be listed in it");
-        return *file->oid;
+        return file->oid->Ra;
     }
 
     void PlanOids() {

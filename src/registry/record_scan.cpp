@@ -1,6 +1,8 @@
 #include "registry/record_scan.h"
 
+#include "store/record_lines.h"
 #include "store/store_error.h"
+#include "text/arc_order.h"
 #include "text/text.h"
 
 #include <dirent.h>
@@ -68,8 +70,8 @@ void ScanLines(const std::string& bytes, ScannedFile& file) {
 // Reads a file of the listed directory by its name there, the way the floor of a whole-
 // directory read does: no fstat but for a file that reads as empty or not at all. False when
 // it cannot be opened or is no regular file (errno says why); a read error is thrown.
-bool ReadListedFile(int dirFd, const std::string& name, const std::string& fullName,
-                    std::string& bytes) {
+bool ReadListedFile(int dirFd, const std::string& name, const std::string& dataPath,
+                    const std::string& recordName, std::string& bytes) {
     char buffer[16384];
     bytes.clear();
     int fd;
@@ -92,49 +94,52 @@ bool ReadListedFile(int dirFd, const std::string& name, const std::string& fullN
             return false;
         }
         ::close(fd);
-        if (err != 0) ThrowIoError(err, fullName);
+        if (err != 0) ThrowIoError(err, dataPath + recordName);
         return true;
     }
 }
 
-// One read of the file; the outcome follows the rules of TryReadOidFile and TryReadRaFile.
 // One file's bytes as read, or why it did not read.
 struct ReadSlot {
     std::string bytes;
     ReadOutcome failure;
 };
 
-void ReadInto(ReadSlot& slot, int dirFd, const std::string& entry, const std::string& fullName) {
+void ReadInto(ReadSlot& slot, int dirFd, const std::string& entry, const std::string& dataPath,
+              const std::string& name) {
     slot.failure = {};
     try {
-        if (!ReadListedFile(dirFd, entry, fullName, slot.bytes))
-            slot.failure = {ReadStatus::CannotOpen,
-                            errno == EINVAL ? "not a regular file" : IoErrorText(errno, fullName)};
+        if (!ReadListedFile(dirFd, entry, dataPath, name, slot.bytes))
+            slot.failure = {ReadStatus::CannotOpen, errno == EINVAL
+                                                        ? "not a regular file"
+                                                        : IoErrorText(errno, dataPath + name)};
     } catch (const EInOutError& e) {
         slot.failure = {ReadStatus::ReadError, e.what()};
     }
 }
 
-// The record of one file read; the outcome follows the rules of TryReadOidFile and
+// The record of one file read into def; the outcome follows the rules of TryReadOidFile and
 // TryReadRaFile.
 template <class Def, class Parse, class TryRead>
-void ParseOne(const ReadSlot& slot, const std::string& fullName, ScannedFile& file,
-              std::optional<Def>& def, Parse parse, TryRead tryRead) {
-    def.emplace();
+void ParseOne(const ReadSlot& slot, const std::string& dataPath, ScannedFile& file, Def& def,
+              Parse parse, TryRead tryRead) {
     if (!slot.failure.Ok()) {
         file.outcome = slot.failure;
         return;
     }
     const std::string& bytes = slot.bytes;
-    ScanLines(bytes, file);
     try {
-        if (parse(bytes, *def)) return;
+        if (parse(bytes, def)) {
+            // The parse read every date, so only a line over the limit is left to find.
+            if (bytes.size() > kShortMax) ScanLines(bytes, file);
+            return;
+        }
     } catch (const EConvertError&) {
     }
+    ScanLines(bytes, file);
     // Only a file that is no good is read a second time, by the store's reader, which tells
     // the cause as the window's load message does; the record keeps what the first read got.
-    Def again;
-    file.outcome = tryRead(fullName, again);
+    file.outcome = tryRead(dataPath + file.name);
     if (file.outcome.Ok()) file.outcome = {ReadStatus::ReadError, "changed while it was read"};
 }
 
@@ -142,12 +147,53 @@ bool CarriesNumber(const std::string& fileId) {
     return fileId.size() == kFileIdWidth && IsAllDigits(fileId);
 }
 
+// The lines of an OID file the scan keeps, read by the rules of the store's reader, which
+// reads every other line as well only to keep it: dates are parsed all the same, since a bad
+// one stops the window's load.
+class ScannedOidReader {
+public:
+    explicit ScannedOidReader(ScannedOid& rec) : rec_(rec) {}
+
+    void operator()(std::string_view line) {
+        const std::string_view tag = line.substr(0, std::min<std::size_t>(line.size(), 4));
+        const std::string_view value = line.size() > 4 ? line.substr(4) : std::string_view();
+        if (tag == "CHLD") {
+            rec_.Children.emplace_back(value);
+        } else if (tag == "SELF") {
+            SplitRecordNumber(value, rec_.FileId, rec_.Oid);
+        } else if (tag == "VERS") {
+            version_.assign(value);
+        } else if (tag == "RA__") {
+            rec_.Ra.assign(value);
+        } else if (tag == "CDAT" || tag == "UDAT") {
+            date_.assign(value);
+            ParseIsoDate(date_);
+        }
+    }
+
+    bool Finish() {
+        SortChildren(rec_.Children);
+        return version_ == "2022" && !rec_.FileId.empty();
+    }
+
+private:
+    ScannedOid& rec_;
+    std::string version_;
+    std::string date_;
+};
+
+} // namespace
+
 // A record as the window's load takes it: an OID file with an 8-digit SELF number, whatever
 // its version line says.
-bool ParseOid(const std::string& bytes, OidDef& rec) {
-    ParseOidRecord(bytes, rec);
-    return CarriesNumber(rec.FileId);
+bool ParseScannedOid(std::string_view bytes, ScannedOid& rec) {
+    rec = ScannedOid{};
+    ScannedOidReader reader(rec);
+    ForEachRecordLine(bytes, reader);
+    return reader.Finish() && CarriesNumber(rec.FileId);
 }
+
+namespace {
 
 bool ParseRa(const std::string& bytes, RaDef& rec) {
     return ParseRaRecord(bytes, rec) || CarriesNumber(rec.FileId);
@@ -163,30 +209,62 @@ void SplitDataPath(const std::string& dataPath, std::string& dir, std::string& p
 
 namespace {
 
-std::optional<std::size_t> IndexIn(const std::vector<std::uint32_t>& numbers,
-                                   const std::string& fileId) {
-    if (fileId.size() != kFileIdWidth || !IsDigits(fileId, 0, kFileIdWidth)) return std::nullopt;
+// The numbers of the files, sorted, and where each file is.
+RecordScan::Index NumberIndex(const std::vector<ScannedFile>& files) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::uint64_t number = 0;
+        for (const char c : files[i].fileId)
+            number = number * 10 + static_cast<std::uint64_t>(c - '0');
+        keys.push_back(number << 32 | i);
+    }
+    std::sort(keys.begin(), keys.end());
+    RecordScan::Index index;
+    index.numbers.reserve(keys.size());
+    index.positions.reserve(keys.size());
+    for (const std::uint64_t key : keys) {
+        index.numbers.push_back(static_cast<std::uint32_t>(key >> 32));
+        index.positions.push_back(static_cast<std::uint32_t>(key));
+    }
+    // Numbers are given out one after another, so a table by number is seldom much larger.
+    if (!keys.empty() && index.numbers.back() < 2 * keys.size() + 1024) {
+        index.byNumber.assign(index.numbers.back() + 1, 0);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            index.byNumber[index.numbers[i]] = index.positions[i] + 1;
+    }
+    return index;
+}
+
+std::optional<std::size_t> IndexIn(const RecordScan::Index& index, std::string_view fileId) {
+    if (fileId.size() != kFileIdWidth ||
+        !std::all_of(fileId.begin(), fileId.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     std::uint32_t number = 0;
     for (const char c : fileId)
         number = number * 10 + static_cast<std::uint32_t>(c - '0');
-    const auto it = std::lower_bound(numbers.begin(), numbers.end(), number);
-    if (it == numbers.end() || *it != number) return std::nullopt;
-    return static_cast<std::size_t>(it - numbers.begin());
+    if (!index.byNumber.empty()) {
+        if (number >= index.byNumber.size() || index.byNumber[number] == 0) return std::nullopt;
+        return index.byNumber[number] - 1;
+    }
+    const auto it = std::lower_bound(index.numbers.begin(), index.numbers.end(), number);
+    if (it == index.numbers.end() || *it != number) return std::nullopt;
+    return index.positions[static_cast<std::size_t>(it - index.numbers.begin())];
 }
 
 } // namespace
 
-std::optional<std::size_t> RecordScan::OidIndex(const std::string& fileId) const {
-    return IndexIn(oidNumbers, fileId);
+std::optional<std::size_t> RecordScan::OidIndex(std::string_view fileId) const {
+    return IndexIn(oidIndex, fileId);
 }
 
 const ScannedFile* RecordScan::FindOid(const std::string& fileId) const {
-    const auto index = IndexIn(oidNumbers, fileId);
+    const auto index = IndexIn(oidIndex, fileId);
     return index ? &oids[*index] : nullptr;
 }
 
 const ScannedFile* RecordScan::FindRa(const std::string& fileId) const {
-    const auto index = IndexIn(raNumbers, fileId);
+    const auto index = IndexIn(raIndex, fileId);
     return index ? &ras[*index] : nullptr;
 }
 
@@ -197,8 +275,8 @@ RecordScan ScanRecords(const std::string& dataPath) {
 
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) ThrowIoError(errno, dir);
-    // By number, which is the order of the names; numbers compare faster than names.
-    std::vector<std::pair<std::uint32_t, std::string>> oidNames, raNames;
+    // A name is its prefix, its 8 digits and its extension: the number and kind name it.
+    std::vector<std::pair<std::uint32_t, bool>> listed; // number, is an OID
     while (const dirent* entry = ::readdir(d)) {
         const std::string name = entry->d_name;
         if (IsTempName(name, prefix)) {
@@ -210,34 +288,50 @@ RecordScan ScanRecords(const std::string& dataPath) {
         const bool isOid = IsRecordName(rest, kOidExtension);
         if (!isOid && !IsRecordName(rest, kRaExtension)) continue;
         const auto number = static_cast<std::uint32_t>(std::stoul(rest.substr(0, kFileIdWidth)));
-        (isOid ? oidNames : raNames).emplace_back(number, name);
+        listed.emplace_back(number, isOid);
     }
-    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::sort(oidNames.begin(), oidNames.end(), byNumber);
-    std::sort(raNames.begin(), raNames.end(), byNumber);
     std::sort(scan.tempFiles.begin(), scan.tempFiles.end());
 
     ReadSlot slot; // one buffer for every file, so its room is reused
-    const auto readAll = [&](const auto& names, auto& files, auto& numbers, int& max, auto member,
-                             auto parse, auto tryRead) {
-        files.reserve(names.size());
-        numbers.reserve(names.size());
-        for (const auto& [number, entry] : names) {
-            ScannedFile& file = files.emplace_back();
-            file.entry = entry;
-            file.name = entry.substr(prefix.size());
-            file.fileId = file.name.substr(0, kFileIdWidth);
-            numbers.push_back(number);
-            max = std::max(max, static_cast<int>(number));
-            const std::string fullName = dataPath + file.name;
-            ReadInto(slot, ::dirfd(d), entry, fullName);
-            ParseOne(slot, fullName, file, file.*member, parse, tryRead);
-        }
+    std::string entry = prefix;
+    const auto start = [&](std::uint32_t number, RecordKind kind, ScannedFile& file) {
+        // Numbers come from 8 digits, so they fit.
+        char name[kFileIdWidth + 4];
+        for (std::size_t i = kFileIdWidth; i-- > 0; number /= 10)
+            name[i] = static_cast<char>('0' + number % 10);
+        name[kFileIdWidth] = '.';
+        std::copy_n(ExtensionOf(kind), 3, name + kFileIdWidth + 1);
+        file.name.assign(name, sizeof name);
+        file.fileId.assign(name, kFileIdWidth);
+        entry.replace(prefix.size(), std::string::npos, file.name);
+        ReadInto(slot, ::dirfd(d), entry, dataPath, file.name);
     };
-    readAll(oidNames, scan.oids, scan.oidNumbers, scan.maxOidNumber, &ScannedFile::oid, ParseOid,
-            TryReadOidFile);
-    readAll(raNames, scan.ras, scan.raNumbers, scan.maxRaNumber, &ScannedFile::ra, ParseRa,
-            TryReadRaFile);
+    // In the order listed, which the file system reads fastest.
+    for (const auto& [number, isOid] : listed) {
+        if (isOid) {
+            ScannedFile& file = scan.oids.emplace_back();
+            start(number, RecordKind::Oid, file);
+            ParseOne(slot, dataPath, file, file.oid.emplace(), ParseScannedOid,
+                     [](const std::string& name) {
+                         OidDef again;
+                         return TryReadOidFile(name, again);
+                     });
+        } else {
+            ScannedFile& file = scan.ras.emplace_back();
+            start(number, RecordKind::Ra, file);
+            file.ra = std::make_unique<RaDef>();
+            ParseOne(slot, dataPath, file, *file.ra, ParseRa, [](const std::string& name) {
+                RaDef again;
+                return TryReadRaFile(name, again);
+            });
+        }
+    }
+    scan.oidIndex = NumberIndex(scan.oids);
+    scan.raIndex = NumberIndex(scan.ras);
+    if (!scan.oidIndex.numbers.empty())
+        scan.maxOidNumber = static_cast<int>(scan.oidIndex.numbers.back());
+    if (!scan.raIndex.numbers.empty())
+        scan.maxRaNumber = static_cast<int>(scan.raIndex.numbers.back());
     ::closedir(d);
     return scan;
 }

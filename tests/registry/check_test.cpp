@@ -1,4 +1,6 @@
 #include "registry/check.h"
+#include "registry/record_scan.h"
+#include "store/oid_file.h"
 #include "support/registry_dir.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +194,54 @@ TEST(Check, FindingsFormatAsLinesAndAsJson) {
               "links it\"},\n  {\"file\": \"00000002.OID\", \"kind\": \"unknown-ra\", \"detail\": "
               "\"RA \\\"Q\\\\\xC3\xA9\\\" names no RA\"}\n]\n");
     EXPECT_EQ(FindingsJson(CheckReport{}), "[]\n");
+}
+
+// The scan keeps a few lines of each OID file and reads them itself; it must take from a file
+// exactly what the store's reader takes, and fail where it fails.
+TEST(Check, ScanReadsAnOidFileAsTheStoreReaderDoes) {
+    const std::string longDesc = "DESC" + std::string(300, 'x');
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"plain", RecordBytes({"VERS2022", "SELF000000031.3", "SUPR000000011", "RA__ACME",
+                               "CDAT2024-01-01"})},
+        {"children out of order", RecordBytes({"VERS2022", "SELF000000011", "CHLD000000091.10",
+                                               "CHLD000000081.9", "CHLD000000071.9.1"})},
+        {"wrong version", RecordBytes({"VERS2024", "SELF000000011"})},
+        {"no version", RecordBytes({"SELF000000011", "CHLD000000021.1"})},
+        {"no SELF", RecordBytes({"VERS2022", "CHLD000000021.1"})},
+        {"SELF not digits", RecordBytes({"VERS2022", "SELF0000x0011"})},
+        {"line ends LF only", "VERS2022\nSELF000000011\nCHLD000000021.1\n"},
+        {"Ctrl-Z ends it", "VERS2022\r\nSELF000000011\r\n\x1a"
+                           "CHLD000000021.1\r\n"},
+        {"last line without CR LF", "VERS2022\r\nSELF000000011\r\nRA__ACME"},
+        {"long lines are cut", RecordBytes({"VERS2022", "SELF000000011" + std::string(300, '9'),
+                                            longDesc, "RA__" + std::string(300, 'A')})},
+        {"bad date after a child",
+         RecordBytes({"VERS2022", "SELF000000011", "CHLD000000021.1", "UDAT2024-02-30"})},
+        {"empty date", RecordBytes({"VERS2022", "SELF000000011", "CDAT"})},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        OidDef def;
+        ScannedOid scanned;
+        bool defOk = false, scannedOk = false, defThrew = false, scannedThrew = false;
+        try {
+            defOk = ParseOidRecord(bytes, def) && def.FileId.size() == 8 && IsAllDigits(def.FileId);
+        } catch (const EConvertError&) {
+            defThrew = true;
+        }
+        try {
+            scannedOk = ParseScannedOid(bytes, scanned);
+        } catch (const EConvertError&) {
+            scannedThrew = true;
+        }
+        EXPECT_EQ(scannedThrew, defThrew);
+        EXPECT_EQ(scannedOk, defOk);
+        if (defThrew) continue;
+        EXPECT_EQ(scanned.FileId, def.FileId);
+        EXPECT_EQ(scanned.Oid, def.Oid);
+        EXPECT_EQ(scanned.Children, def.Children);
+        EXPECT_EQ(scanned.Ra, def.Ra);
+    }
 }
 
 } // namespace
