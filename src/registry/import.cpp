@@ -355,6 +355,7 @@ struct NewOid {
     std::string parentFileId; // "" while the parent is new too: then parentNew names it
     std::size_t parentNew = 0;
     std::string parentDotted;
+    bool listedAlready = false; // its parent's dangling link names it
     OidDef record;
 };
 
@@ -380,8 +381,10 @@ private:
         for (const auto& file : scan_.oids)
             if (file.oid)
                 for (const auto& entry : file.oid->Children)
-                    if (IsAllDigits(FileIdOf(entry)) && FileIdOf(entry).size() == kFileIdWidth)
+                    if (IsAllDigits(FileIdOf(entry)) && FileIdOf(entry).size() == kFileIdWidth) {
                         maxOid = std::max(maxOid, std::stoi(FileIdOf(entry)));
+                        ++timesNamed_[FileIdOf(entry)];
+                    }
         nextOid_ = std::max(maxOid + 1, 1);
 
         std::unordered_set<std::string> seen{kRootFileId};
@@ -395,6 +398,8 @@ private:
             for (const auto& entry : file->oid->Children) {
                 const std::string childId = FileIdOf(entry);
                 const ScannedFile* child = scan_.FindOid(childId);
+                if (!child && childId.size() == kFileIdWidth && IsAllDigits(childId))
+                    dangling_[fileId + TailOf(entry)].push_back(entry);
                 if (!child || !child->outcome.Ok() || !seen.insert(childId).second) continue;
                 present_.emplace(TailOf(entry), childId);
                 todo.emplace_back(childId, TailOf(entry));
@@ -454,7 +459,9 @@ private:
             oid.parentNew = Plan(parentDotted);
             parentRa = newOids_[oid.parentNew].record.Ra;
         }
-        oid.fileId = TakeNumber(nextOid_);
+        oid.fileId = TakeDanglingNumber(oid.parentFileId, dotted);
+        oid.listedAlready = !oid.fileId.empty();
+        if (!oid.listedAlready) oid.fileId = TakeNumber(nextOid_);
         OidDef& rec = oid.record;
         rec.FileId = oid.fileId;
         rec.Oid = dotted;
@@ -466,6 +473,27 @@ private:
         newOids_.push_back(std::move(oid));
         planned_[dotted] = newOids_.size() - 1;
         return newOids_.size() - 1;
+    }
+
+    // A parent may list the OID already with a link to a file that is missing. The new record
+    // takes that link's number when nothing else names it: then the link comes right by itself
+    // once the record is written. Otherwise it gets a number of its own and the parent loses
+    // the dangling link when it is rewritten. Either way the parent lists it once. Empty when
+    // the new record needs a new number.
+    std::string TakeDanglingNumber(const std::string& parentFileId, const std::string& dotted) {
+        if (parentFileId.empty()) return {};
+        const auto it = dangling_.find(parentFileId + dotted);
+        if (it == dangling_.end()) return {};
+        StringList& links = it->second;
+        std::string number;
+        if (timesNamed_[FileIdOf(links.front())] == 1) {
+            number = FileIdOf(links.front());
+            links.erase(links.begin());
+        }
+        for (auto& entry : links)
+            unlinks_[parentFileId].push_back(std::move(entry));
+        dangling_.erase(it);
+        return number;
     }
 
     // The RA of a parent that is there already; it is rewritten, so it must have read whole.
@@ -517,9 +545,12 @@ private:
             const std::string entry = oid.fileId + oid.dotted;
             if (oid.parentFileId.empty())
                 childrenOf[oid.parentNew].push_back(entry);
-            else
+            else if (!oid.listedAlready)
                 linksInto[oid.parentFileId].push_back(entry);
         }
+        // A parent that only loses dangling links is rewritten all the same.
+        for (const auto& [fileId, entries] : unlinks_)
+            linksInto[fileId];
         total_ = newRas_.size() + (newRas_.empty() ? 0 : 1) + newOids_.size() + linksInto.size();
         if (options_.progress) options_.progress(0, total_);
 
@@ -580,6 +611,11 @@ private:
             }
             if (parent.FileId.empty()) parent.FileId = kRootFileId;
             if (parent.ParentFileId.empty()) parent.ParentFileId = kRootFileId;
+            if (const auto gone = unlinks_.find(fileId); gone != unlinks_.end())
+                for (const auto& entry : gone->second)
+                    parent.Children.erase(
+                        std::remove(parent.Children.begin(), parent.Children.end(), entry),
+                        parent.Children.end());
             for (auto& entry : linksInto[fileId])
                 parent.Children.push_back(std::move(entry));
             SortChildEntries(parent.Children);
@@ -592,6 +628,10 @@ private:
     const ImportOptions& options_;
     RecordScan scan_;
     std::unordered_map<std::string, std::string> present_; // dotted -> file number
+    // Parent number + dotted -> its entries of that OID whose file is missing.
+    std::unordered_map<std::string, StringList> dangling_;
+    std::unordered_map<std::string, int> timesNamed_;     // number -> entries that name it
+    std::unordered_map<std::string, StringList> unlinks_; // parent -> dangling entries to drop
     std::unordered_set<std::string> raNames_;
     std::unordered_map<std::string, std::size_t> planned_; // dotted -> index in newOids_
     std::vector<NewOid> newOids_;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -129,6 +130,77 @@ TEST(Import, NumbersFollowTheLargestNumberOnDiskOrInAnyLink) {
     dir.Write("00000017.OID", RecordBytes({"VERS2022", "SELF000000172.17"}));
     Import(dir, "OID = 2 5\nDescription = ds\n");
     EXPECT_EQ(OidsByDotted(dir.Path()).at("2.5").FileId, "00000041");
+}
+
+// The parent lists 2.40 already, but its file is missing: the imported 2.40 takes the link's
+// place, so the parent lists it once.
+TEST(Import, ANewRecordTakesThePlaceOfADanglingLinkToIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> danglingIn2; // CHLD lines of 2 besides 2.999
+        std::string list;
+        const char* number; // of the one 2.40 that 2 lists afterwards
+        bool parentUntouched;
+        std::size_t findings; // check's afterwards
+    };
+    const std::vector<Case> cases = {
+        {"nothing else names the number: it is reused",
+         {"CHLD000000402.40"},
+         "OID = 2 40\nDescription = forty\n",
+         "00000040",
+         true,
+         0},
+        {"another record names it too: a number of its own",
+         {"CHLD000000402.40"},
+         "OID = 2 40\nDescription = forty\n",
+         "00000041",
+         false,
+         1},
+        {"made as the missing parent of an imported OID",
+         {"CHLD000000402.40"},
+         "OID = 2 40 7\nDescription = seven\n",
+         "00000040",
+         true,
+         0},
+        {"listed twice, both dangling",
+         {"CHLD000000402.40", "CHLD000000412.40"},
+         "OID = 2 40\nDescription = forty\n",
+         "00000040",
+         false,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryDir dir;
+        WriteSmallRegistry(dir);
+        std::string parentBytes =
+            RecordBytes({"VERS2022", "SELF000000022", "SUPR00000000", "CHLD000000052.999"});
+        for (const auto& line : c.danglingIn2)
+            parentBytes += line + "\r\n";
+        dir.Write("00000002.OID", parentBytes + RecordBytes({"RA__ACME", "DRFT0"}));
+        if (std::string(c.number) != "00000040")
+            dir.Write("00000005.OID", RecordBytes({"VERS2022", "SELF000000052.999", "SUPR000000022",
+                                                   "CHLD000000402.999.1", "RA__ACME", "DRFT0"}));
+        const std::string parentBefore = dir.Read("00000002.OID");
+
+        Import(dir, c.list);
+
+        OidDef parent;
+        ASSERT_TRUE(ReadOidFile(dir.Path() + "00000002.OID", parent));
+        const auto listed = std::count_if(parent.Children.begin(), parent.Children.end(),
+                                          [](const std::string& e) { return TailOf(e) == "2.40"; });
+        EXPECT_EQ(listed, 1) << JoinLines(parent.Children);
+        EXPECT_TRUE(std::count(parent.Children.begin(), parent.Children.end(),
+                               std::string(c.number) + "2.40"))
+            << JoinLines(parent.Children);
+        EXPECT_EQ(dir.Read("00000002.OID") == parentBefore, c.parentUntouched);
+        const auto oids = OidsByDotted(dir.Path());
+        ASSERT_TRUE(oids.count("2.40"));
+        EXPECT_EQ(oids.at("2.40").FileId, c.number);
+        EXPECT_EQ(oids.at("2.40").ParentFileId, "00000002");
+        const CheckReport check = CheckRegistry(CheckOptions{dir.Path(), ""});
+        EXPECT_EQ(check.findings.size(), c.findings) << FormatFindings(check);
+    }
 }
 
 TEST(Import, GivesEveryNewOidTheRaAskedFor) {
