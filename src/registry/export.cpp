@@ -2,7 +2,9 @@
 
 #include "registry/utf8.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nodaria {
 
@@ -83,7 +85,8 @@ std::string ExportJson(const std::vector<ExportedOid>& oids, const std::vector<E
 
 std::string ExportAsn1(const std::vector<ExportedOid>& oids) {
     std::string out = "NODARIA-REGISTRY DEFINITIONS ::=\nBEGIN\n\n";
-    std::unordered_map<std::string, std::string> named; // dotted -> identifier assigned
+    std::unordered_map<std::string, std::string> named; // dotted -> name assigned
+    std::unordered_set<std::string> taken;              // names assigned
     for (const auto& o : oids) {
         if (o.asn1Ids.empty() || o.asn1Ids.front().empty()) continue;
         // The nearest ancestor assigned above, then the arcs below it.
@@ -100,7 +103,17 @@ std::string ExportAsn1(const std::vector<ExportedOid>& oids) {
                 break;
             }
         }
-        const std::string& id = o.asn1Ids.front();
+        // A module defines each name once: a later record of the same identifier is named
+        // after its OID as well: "extension-2-5-29-1".
+        std::string id = o.asn1Ids.front();
+        if (taken.count(id)) {
+            std::string suffixed = id + "-" + o.dotted;
+            std::replace(suffixed.begin(), suffixed.end(), '.', '-');
+            id = suffixed;
+            for (int n = 2; taken.count(id); ++n)
+                id = suffixed + "-" + std::to_string(n);
+        }
+        taken.insert(id);
         out += Latin1ToUtf8(id) + " OBJECT IDENTIFIER ::= { " +
                (reference.empty() ? "" : Latin1ToUtf8(reference) + " ") + arcs + " }\n";
         named.emplace(o.dotted, id);

@@ -1,3 +1,4 @@
+#include "asn1_module.h"
 #include "registry/export.h"
 #include "registry/import.h"
 
@@ -75,6 +76,29 @@ TEST(Export, Asn1ModuleAssignsEachIdentifierOnTheNearestNamedAncestor) {
               "identified-organization OBJECT IDENTIFIER ::= { iso 3 }\n"
               "internet OBJECT IDENTIFIER ::= { identified-organization 6 1 }\n"
               "\nEND\n");
+}
+
+TEST(Export, Asn1ModuleNamesARepeatedIdentifierAfterItsOid) {
+    const auto oid = [](const char* dotted, StringList ids) {
+        return ExportedOid{dotted, std::move(ids), "", "", "", false, 0.0, 0.0};
+    };
+    // A record named like the name a repeat would get must not make it twice either.
+    const std::string module = ExportAsn1(
+        {oid("2", {"joint"}), oid("2.5", {"ds"}), oid("2.5.29", {"ce"}),
+         oid("2.5.29.1", {"extension"}), oid("2.5.29.1.2", {"part"}), oid("2.6", {"extension-2-7"}),
+         oid("2.7", {"extension"}), oid("2.8", {"extension"}), oid("2.8.1", {"extension"})});
+    EXPECT_EQ(module, "NODARIA-REGISTRY DEFINITIONS ::=\nBEGIN\n\n"
+                      "joint OBJECT IDENTIFIER ::= { 2 }\n"
+                      "ds OBJECT IDENTIFIER ::= { joint 5 }\n"
+                      "ce OBJECT IDENTIFIER ::= { ds 29 }\n"
+                      "extension OBJECT IDENTIFIER ::= { ce 1 }\n"
+                      "part OBJECT IDENTIFIER ::= { extension 2 }\n"
+                      "extension-2-7 OBJECT IDENTIFIER ::= { joint 6 }\n"
+                      "extension-2-7-2 OBJECT IDENTIFIER ::= { joint 7 }\n"
+                      "extension-2-8 OBJECT IDENTIFIER ::= { joint 8 }\n"
+                      "extension-2-8-1 OBJECT IDENTIFIER ::= { extension-2-8 1 }\n"
+                      "\nEND\n");
+    EXPECT_TRUE(test::Asn1ModuleFaults(module).empty());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "asn1_module.h"
 #include "registry/check.h"
+#include "registry/export.h"
 #include "registry/import.h"
 #include "store/directory_lock.h"
 #include "store/file_ops.h"
@@ -385,6 +387,12 @@ TEST(Import, RealDumpAsn1ListComesInWholeOnceAndChecksClean) {
         EXPECT_TRUE(oids.count(oid.dotted)) << oid.dotted;
     const CheckReport check = CheckRegistry(CheckOptions{dir.Path(), ""});
     EXPECT_TRUE(check.findings.empty()) << FormatFindings(check);
+    // The list gives many OIDs the same identifier; the module names each once.
+    std::vector<ExportedOid> named;
+    for (const auto& [dotted, rec] : oids) // by dotted text: parents first
+        named.push_back(ExportedOid{dotted, rec.Asn1Ids, "", "", "", false, 0.0, 0.0});
+    for (const auto& fault : test::Asn1ModuleFaults(ExportAsn1(named)))
+        ADD_FAILURE() << fault;
     const auto before = dir.Snapshot();
     EXPECT_TRUE(ImportOids(list, options).added.empty());
     EXPECT_EQ(dir.Snapshot(), before);
