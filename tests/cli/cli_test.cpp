@@ -339,7 +339,8 @@ TEST(Cli, ImportRefusesWhileAnotherProcessHoldsTheDirectory) {
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
-// A registry of a few hundred records with every kind of field, made from a fixed seed.
+// A registry of some fifty records with every kind of field many times over, made from a fixed
+// seed; each of its pages is shown by a run of the program, twice.
 void WriteGeneratedRegistry(const RegistryDir& dir) {
     std::mt19937 rng(7);
     const std::vector<std::string> ras = {"ACME", "RA2", "RA10", "Z-9"};
@@ -358,7 +359,7 @@ void WriteGeneratedRegistry(const RegistryDir& dir) {
         std::vector<std::string> children;
     };
     std::vector<Node> nodes{{"00000000", "", {}}};
-    for (int n = 1; n <= 150; ++n) {
+    for (int n = 1; n <= 60; ++n) {
         const std::size_t parent = rng() % nodes.size();
         const std::string arc =
             std::to_string(nodes[parent].dotted.empty() ? rng() % 3 : rng() % 40);

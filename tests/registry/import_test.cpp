@@ -277,8 +277,16 @@ TEST(Import, DryRunTellsWhatWouldBeAddedAndWritesNothing) {
     EXPECT_EQ(dry.skipped, done.skipped);
 }
 
+// Real calls but for the syncs. These tests look at what the files hold afterwards, never at
+// what a power cut would leave, so a sync only costs them time: most of it, on a busy disk.
+class UnsyncedOps : public FileOps {
+public:
+    int Fsync(int) override { return 0; }
+    int FsyncDir(const std::string&) override { return 0; }
+};
+
 // Counts each replacement and remembers its order.
-class RecordingOps : public FileOps {
+class RecordingOps : public UnsyncedOps {
 public:
     int Rename(const std::string& from, const std::string& to) override {
         renamed.push_back(std::filesystem::path(to).filename().string());
@@ -314,7 +322,7 @@ TEST(Import, WritesEachFileOnceAndEveryChildBeforeTheParentThatListsIt) {
 }
 
 // Dies right before the nth replacement of a file.
-class DyingOps : public FileOps {
+class DyingOps : public UnsyncedOps {
 public:
     explicit DyingOps(int n) : n_(n) {}
     int Rename(const std::string& from, const std::string& to) override {
@@ -362,6 +370,8 @@ TEST(Import, KilledAtAnyReplacementLeavesNoLinkToAMissingFile) {
         for (const auto& f : check.findings)
             EXPECT_TRUE(f.kind == "orphan" || f.kind == "temp-file") << FormatFindings(check);
         // What was cut short comes in by importing again.
+        UnsyncedOps unsynced;
+        ScopedFileOps scoped(unsynced);
         Import(dir, list);
         EXPECT_EQ(OidsByDotted(dir.Path()).size(), oidsAfter);
     }
@@ -381,6 +391,8 @@ TEST(Import, RealDumpAsn1ListComesInWholeOnceAndChecksClean) {
     RegistryDir dir;
     ImportOptions options;
     options.dataPath = dir.Path();
+    UnsyncedOps unsynced;
+    ScopedFileOps scoped(unsynced);
     ImportOids(list, options);
     const auto oids = OidsByDotted(dir.Path());
     for (const auto& oid : list.oids)
