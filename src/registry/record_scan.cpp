@@ -237,8 +237,7 @@ RecordScan::Index NumberIndex(const std::vector<ScannedFile>& files) {
 }
 
 std::optional<std::size_t> IndexIn(const RecordScan::Index& index, std::string_view fileId) {
-    if (fileId.size() != kFileIdWidth ||
-        !std::all_of(fileId.begin(), fileId.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (fileId.size() != kFileIdWidth || !std::all_of(fileId.begin(), fileId.end(), IsAsciiDigit))
         return std::nullopt;
     std::uint32_t number = 0;
     for (const char c : fileId)
