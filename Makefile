@@ -29,8 +29,8 @@ run: build
 test: deps build/test/build.ninja build/fuzz/build.ninja
 	cmake --build --preset debug-sanitizers -j $(JOBS)
 	cmake --build --preset fuzz -j $(JOBS)
-	ctest --preset debug-sanitizers -j $(JOBS)
 	scripts/run-fuzz build/fuzz 10
+	ctest --preset debug-sanitizers -j $(JOBS)
 
 bench: deps build/bench/build.ninja
 	cmake --build --preset bench -j $(JOBS)
