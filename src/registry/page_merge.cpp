@@ -43,6 +43,40 @@ bool SameDescription(const std::string& a, const std::string& b) {
 bool SameIds(const StringList& a, const StringList& b) {
     return TrimmedJoin(ShortEach(a)) == TrimmedJoin(ShortEach(b));
 }
+// Blanks and line breaks after the last memo line are no edit, as for the whole description.
+bool SameMemo(const StringList& a, const StringList& b) {
+    const auto trailingTrimmed = [](const StringList& lines) {
+        std::string text = JoinLines(lines);
+        text.erase(std::find_if_not(text.rbegin(), text.rend(), IsBlank).base(), text.end());
+        return text;
+    };
+    return trailingTrimmed(a) == trailingTrimmed(b);
+}
+
+// The title and the memo lines are merged apart: another writer's new title survives a save
+// of the memo, and its new lines a save of the title.
+void MergeDescription(const OidPage& shown, const OidPage& edited, OidDef& disk,
+                      MergeResult& result) {
+    if (SameDescription(Description(shown), Description(edited))) return;
+    const OidPage stored = SplitDescription(disk.Description);
+    const bool userTitle = shown.Title != edited.Title;
+    const bool userMemo = !SameMemo(shown.MemoLines, edited.MemoLines);
+    const bool otherTitle = stored.Title != shown.Title;
+    const bool otherMemo = !SameMemo(stored.MemoLines, shown.MemoLines);
+    // Where the file still holds what the page showed, the page's lines are taken as they
+    // stand, so a save with no other writer writes the bytes it always did.
+    OidPage merged = edited;
+    if (!userTitle && otherTitle) merged.Title = stored.Title;
+    if (!userMemo && otherMemo) merged.MemoLines = stored.MemoLines;
+    const std::string description = Description(merged);
+    if (SameDescription(description, disk.Description)) return;
+    if (userTitle && otherTitle && edited.Title != stored.Title)
+        result.Overruled.emplace_back("title");
+    if (userMemo && otherMemo && !SameMemo(edited.MemoLines, stored.MemoLines))
+        result.Overruled.emplace_back("description");
+    disk.Description = description;
+    result.Changed = true;
+}
 
 // One field: the user's value goes to disk when the user changed it and the file does not
 // already hold it; the file's own change is overruled when it made one too.
@@ -56,6 +90,17 @@ void Merge(const char* name, const Value& shown, const Value& edited, const Valu
 }
 
 } // namespace
+
+OidPage SplitDescription(const std::string& description) {
+    OidPage page;
+    StringList lines;
+    if (!description.empty()) SplitText(description, lines, "\r\n");
+    if (!lines.empty()) {
+        page.Title = lines.front();
+        page.MemoLines.assign(lines.begin() + 1, lines.end());
+    }
+    return page;
+}
 
 bool OidPageEdited(const OidPage& shown, const OidPage& edited) {
     return !SameText(shown.Ra, edited.Ra) || shown.Draft != edited.Draft ||
@@ -77,9 +122,7 @@ MergeResult MergeOidEdits(const OidPage& shown, const OidPage& edited, OidDef& d
     Merge(
         "draft mark", shown.Draft, edited.Draft, disk.Draft, sameFlag,
         [&] { disk.Draft = edited.Draft; }, result);
-    Merge(
-        "title and description", Description(shown), Description(edited), disk.Description,
-        SameDescription, [&] { disk.Description = Description(edited); }, result);
+    MergeDescription(shown, edited, disk, result);
     Merge(
         "ASN.1 identifiers", shown.Asn1Ids, edited.Asn1Ids, disk.Asn1Ids, SameIds,
         [&] { disk.Asn1Ids = ShortEach(edited.Asn1Ids); }, result);

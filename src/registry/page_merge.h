@@ -20,6 +20,9 @@ struct MergeResult {
     std::vector<std::string> Overruled;
 };
 
+// The description's first stored line as Title, the lines after it as MemoLines.
+OidPage SplitDescription(const std::string& description);
+
 // Whether the user changed any field the page saves.
 bool OidPageEdited(const OidPage& shown, const OidPage& edited);
 bool RaPageEdited(const RaPage& shown, const RaPage& edited);

@@ -11,12 +11,6 @@
 
 namespace nodaria {
 
-namespace {
-
-const char* const kLineBreak = "\r\n";
-
-} // namespace
-
 Registry::Registry(DataPathSource dataPath) : dataPath_(std::move(dataPath)) {}
 
 std::string Registry::PathOf(const std::string& fileName) const {
@@ -29,13 +23,9 @@ OidPage Registry::ReadOidPage(const std::string& fileName) const {
     OidPage page;
     page.Ra = rec.Ra;
     page.Draft = rec.Draft;
-    // The title is the first stored line; the memo holds the lines after it.
-    StringList lines;
-    if (!rec.Description.empty()) SplitText(rec.Description, lines, kLineBreak);
-    if (!lines.empty()) {
-        page.Title = lines.front();
-        page.MemoLines.assign(lines.begin() + 1, lines.end());
-    }
+    const OidPage description = SplitDescription(rec.Description);
+    page.Title = description.Title;
+    page.MemoLines = description.MemoLines;
     page.Asn1Ids = rec.Asn1Ids;
     page.Created = FormatIsoDate(rec.Created);
     page.Updated = FormatIsoDate(rec.Updated);

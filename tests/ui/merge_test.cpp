@@ -67,8 +67,8 @@ TEST_F(MergeTest, TheUsersEditOfTheSameFieldWinsAndTheStatusSaysSo) {
     EXPECT_EQ(rec.Description, "My title\r\nmore");
     EXPECT_EQ(rec.Children, StringList{"000000032.999.1"});
     EXPECT_EQ(form->StatusMessage->text().toStdString(),
-              "Saved 00000001.OID; it had been changed meanwhile, and your title and "
-              "description replaced that change");
+              "Saved 00000001.OID; it had been changed meanwhile, and your title replaced "
+              "that change");
 }
 
 // The other writer deleted the record: the edit is not written into a new file of that
