@@ -90,7 +90,8 @@ CreatedOid Registry::CreateOid(const OidRef& parent, const std::string& oid,
 }
 
 int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
-                        const std::function<bool(int)>& examined) const {
+                        const std::function<bool(int)>& examined,
+                        const std::function<void(int, int)>& removed) const {
     const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
     CheckWritable(notDone);
     CheckRef(oid, notDone);
@@ -109,6 +110,9 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
     std::optional<std::vector<DescendantFile>> below =
         FindDescendantFiles(dataPath_, oid.Oid, examined);
     if (!below) return -1;
+    const bool existed = FileExists(ownFile);
+    const int toRemove = (existed ? 1 : 0) + static_cast<int>(below->size());
+    if (removed) removed(0, toRemove);
     // This record's own entry: another entry of the same OID links another file.
     StringList& children = parentRec->Children;
     const auto it = std::find_if(children.begin(), children.end(), [&](const std::string& e) {
@@ -119,9 +123,12 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
                                       NotSaved(parentName, notDone), notes);
 
     // Nothing links the files any more; a file that cannot be deleted stays unlinked.
-    const bool existed = FileExists(ownFile);
     if (!RemoveQuietly(ownFile)) return 0;
-    return (existed ? 1 : 0) + RemoveDescendantFiles(dataPath_, std::move(*below));
+    const int own = existed ? 1 : 0;
+    if (removed && own != 0) removed(own, toRemove);
+    return own + RemoveDescendantFiles(dataPath_, std::move(*below), [&](int n) {
+               if (removed) removed(own + n, toRemove);
+           });
 }
 
 int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid) {
@@ -149,7 +156,8 @@ FindDescendantFiles(const DataPathSource& dataPath, const std::string& oid,
     return found;
 }
 
-int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found) {
+int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found,
+                          const std::function<void(int)>& removed) {
     std::stable_sort(found.begin(), found.end(),
                      [](const DescendantFile& a, const DescendantFile& b) {
                          return Depth(a.Oid) < Depth(b.Oid);
@@ -160,10 +168,12 @@ int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<Descendant
         const bool below = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
             return f.Oid.starts_with(k + ".");
         });
-        if (below || !RemoveQuietly(dataPath() + f.Name))
+        if (below || !RemoveQuietly(dataPath() + f.Name)) {
             kept.push_back(f.Oid);
-        else
+        } else {
             ++deleted;
+            if (removed) removed(deleted);
+        }
     }
     return deleted;
 }

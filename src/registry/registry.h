@@ -99,9 +99,11 @@ public:
     // Finds the files below the OID, then takes its entry out of its parent and deletes its
     // file and those found; how many files went. examined is told how many files the search
     // has read after each; when it answers false the deletion ends with nothing changed and
-    // the result is -1.
+    // the result is -1. removed is told, before the first change, (0, files to remove) and
+    // then after each file deleted how many have gone.
     int DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
-                  const std::function<bool(int)>& examined = nullptr) const;
+                  const std::function<bool(int)>& examined = nullptr,
+                  const std::function<void(int, int)>& removed = nullptr) const;
     // Writes the new RA's file, then lists it in the RA root (made when missing). Returns the
     // new RA's 8-digit number.
     std::string CreateRa(const std::string& name, const LinkedNumbers& linked, Notes& notes) const;
@@ -141,6 +143,8 @@ struct DescendantFile {
 std::optional<std::vector<DescendantFile>>
 FindDescendantFiles(const DataPathSource& dataPath, const std::string& oid,
                     const std::function<bool(int)>& examined = nullptr);
-int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found);
+// removed is told after each file deleted how many have gone.
+int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found,
+                          const std::function<void(int)>& removed = nullptr);
 
 } // namespace nodaria

@@ -44,10 +44,10 @@ DeletionProgressWindow::DeletionProgressWindow(QWidget* owner, std::string oidCa
 
 DeletionProgressWindow::~DeletionProgressWindow() = default;
 
-bool DeletionProgressWindow::FilesExamined(int count) {
-    if (count % 64 != 0 && dialog_ == nullptr) return true;
+bool DeletionProgressWindow::Due(int count, bool force) {
+    if (count % 64 != 0 && dialog_ == nullptr && !force) return false;
     const qint64 now = started_.elapsed();
-    if (now < delayMs_) return true;
+    if (now < delayMs_) return false;
     if (dialog_ == nullptr) {
         dialog_ = std::make_unique<QProgressDialog>(owner_);
         dialog_->setObjectName(QStringLiteral("DeleteProgress"));
@@ -55,15 +55,37 @@ bool DeletionProgressWindow::FilesExamined(int count) {
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setRange(0, 0);
         dialog_->setMinimumDuration(0);
+        if (removing_) dialog_->setCancelButton(nullptr);
         dialog_->show();
-    } else if (now - lastPaint_ < 100) {
-        return !dialog_->wasCanceled();
+    } else if (now - lastPaint_ < 100 && !force) {
+        return false;
     }
     lastPaint_ = now;
+    return true;
+}
+
+bool DeletionProgressWindow::FilesExamined(int count) {
+    if (Due(count, false)) {
+        dialog_->setLabelText(QString::fromLatin1("Deleting " + caption_ + ": " +
+                                                  GroupThousands(count) + " files examined"));
+        QCoreApplication::processEvents();
+    }
+    return dialog_ == nullptr || !dialog_->wasCanceled();
+}
+
+void DeletionProgressWindow::FilesRemoved(int count, int total) {
+    const bool starting = !removing_;
+    if (starting) {
+        removing_ = true;
+        if (dialog_ != nullptr) dialog_->setCancelButton(nullptr);
+    }
+    // The first count and the last are always painted in a window already on screen.
+    if (!Due(count, (starting || count == total) && dialog_ != nullptr)) return;
     dialog_->setLabelText(QString::fromLatin1("Deleting " + caption_ + ": " +
-                                              GroupThousands(count) + " files examined"));
-    QCoreApplication::processEvents();
-    return !dialog_->wasCanceled();
+                                              GroupThousands(count) + " of " +
+                                              GroupThousands(total) + " files removed"));
+    // Painting only: nothing can be cancelled any more, and no click may reach the tree.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace nodaria

@@ -31,9 +31,10 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
-// The deletion's search for the files below an OID: the OID and how many files were examined,
-// with Cancel, shown when the search takes longer than a moment. Modal, so that only Cancel
-// reaches the program while it runs.
+// The deletion of an OID: the search for the files below it, how many files were examined,
+// with Cancel; then their removal, how many have gone, without Cancel, since by then the parent
+// no longer lists the OID. Shown when the deletion takes longer than a moment. Modal, so that
+// only Cancel reaches the program while it runs.
 class DeletionProgressWindow {
 public:
     DeletionProgressWindow(QWidget* owner, std::string oidCaption, int delayMs = 500);
@@ -43,11 +44,18 @@ public:
 
     // After each file examined; false once Cancel was pressed.
     bool FilesExamined(int count);
+    // Once before the first change, with count 0, and after each file removed.
+    void FilesRemoved(int count, int total);
 
 private:
+    // Shows the window once the delay has passed; false while it is not due or was painted
+    // a moment ago.
+    bool Due(int count, bool force);
+
     QWidget* owner_;
     std::string caption_;
     int delayMs_;
+    bool removing_ = false;
     QElapsedTimer started_;
     qint64 lastPaint_ = 0;
     std::unique_ptr<QProgressDialog> dialog_;

@@ -134,22 +134,29 @@ protected:
     }
 };
 
-// Presses Cancel as soon as the progress shows, and keeps what it showed.
-class CancelOnShow : public QObject {
+// Presses Cancel as soon as the progress shows its first count, and keeps each text it
+// showed, with whether a Cancel button was on screen beside it.
+class ProgressWatch : public QObject {
 public:
-    explicit CancelOnShow(bool cancel) : cancel_(cancel) {}
+    explicit ProgressWatch(bool cancel) : cancel_(cancel) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (dialog == nullptr && watched->parent() != nullptr)
+            dialog = qobject_cast<QProgressDialog*>(watched->parent());
         if (dialog == nullptr || dialog->objectName() != "DeleteProgress") return false;
-        if (event->type() == QEvent::Show) {
-            ++shown;
-            if (cancel_) dialog->cancel();
+        if (watched == dialog && event->type() == QEvent::Show) ++shown;
+        const std::string text = dialog->labelText().toStdString();
+        if (!text.empty() && (labels.empty() || labels.back().first != text)) {
+            bool cancelShown = false;
+            for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+                cancelShown = cancelShown || button->isVisible();
+            labels.emplace_back(text, cancelShown);
+            if (cancel_ && !dialog->wasCanceled()) dialog->cancel();
         }
-        if (!dialog->labelText().isEmpty()) label = dialog->labelText().toStdString();
         return false;
     }
     int shown = 0;
-    std::string label;
+    std::vector<std::pair<std::string, bool>> labels;
 
 private:
     bool cancel_;
@@ -159,19 +166,24 @@ TEST_P(DeletionProgressTest, NamesTheOidCountsTheFilesAndCancelChangesNothing) {
     const bool cancel = GetParam();
     const auto before = Snapshot(reg);
     Click(FindItem(*form, "OID:2"));
-    CancelOnShow watch(cancel);
+    ProgressWatch watch(cancel);
     qApp->installEventFilter(&watch);
     dialogs.answers = {Answer::Yes};
     QTest::mouseClick(form->Button6, Qt::LeftButton);
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.shown, 1);
-    EXPECT_EQ(watch.label, "Deleting OID:2: 64 files examined");
     EXPECT_EQ(form->findChild<QProgressDialog*>("DeleteProgress"), nullptr);
     EXPECT_EQ(dialogs.Texts(Box::Error), std::vector<std::string>{});
+    using Shown = std::vector<std::pair<std::string, bool>>;
     if (cancel) {
+        EXPECT_EQ(watch.labels, (Shown{{"Deleting OID:2: 64 files examined", true}}));
         EXPECT_EQ(Snapshot(reg), before);
         EXPECT_GT(FindItem(*form, "OID:2"), 0);
     } else {
+        // Once the parent lets go, the removal is counted and Cancel is off the screen.
+        EXPECT_EQ(watch.labels, (Shown{{"Deleting OID:2: 64 files examined", true},
+                                       {"Deleting OID:2: 0 of 2 files removed", false},
+                                       {"Deleting OID:2: 2 of 2 files removed", false}}));
         EXPECT_FALSE(reg.Exists("00000001.OID"));
         EXPECT_FALSE(reg.Exists("00000002.OID"));
         EXPECT_EQ(FindItem(*form, "OID:2"), 0);

@@ -22,8 +22,10 @@ void TForm1::Button6Click() {
     Notes notes;
     const OwnChanges own(*this);
     DeletionProgressWindow progress(this, kOidPrefix + oid, LoadProgressDelayMs);
-    const int files = registry_.DeleteOid(OidRefOf(deleted), OidRefOf(parentItem), notes,
-                                          [&progress](int n) { return progress.FilesExamined(n); });
+    const int files = registry_.DeleteOid(
+        OidRefOf(deleted), OidRefOf(parentItem), notes,
+        [&progress](int n) { return progress.FilesExamined(n); },
+        [&progress](int n, int total) { progress.FilesRemoved(n, total); });
     if (files < 0) {
         ShowStatus(std::string(kOidPrefix) + oid + " was not deleted");
         return;
