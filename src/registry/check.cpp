@@ -309,7 +309,12 @@ private:
     static std::string Paren(std::string_view text) {
         return text.empty() ? std::string() : " (" + std::string(text) + ")";
     }
-    static std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+    static std::string Quoted(std::string_view text) {
+        std::string quoted(1, '"');
+        quoted += text;
+        quoted += '"';
+        return quoted;
+    }
 
     const CheckOptions& options_;
     const RecordScan& scan_;

@@ -208,7 +208,8 @@ std::string DecodeOidDer(const DerBytes& bytes) {
             dotted = std::to_string(top) + "." + ToDigits(arc);
             firstArc = false;
         } else {
-            dotted += "." + ToDigits(arc);
+            dotted += '.';
+            dotted += ToDigits(arc);
         }
         arc.clear();
         startOfArc = true;

@@ -204,7 +204,7 @@ bool ParseRa(const std::string& bytes, RaDef& rec) {
 void SplitDataPath(const std::string& dataPath, std::string& dir, std::string& prefix) {
     dir = DirectoryPart(dataPath);
     prefix = dataPath.substr(dir.size());
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
 }
 
 namespace {

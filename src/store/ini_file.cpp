@@ -153,10 +153,12 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
     const auto lines = SplitLines(bytes_);
     if (const Line* ln = FindKey(bytes_, lines, section, key)) {
-        if (ln->hasEquals)
+        if (ln->hasEquals) {
             bytes_.replace(ln->valueStart, ln->valueEnd - ln->valueStart, value);
-        else
-            bytes_.insert(ln->nameEnd, "=" + std::string(value));
+        } else {
+            bytes_.insert(ln->nameEnd, value);
+            bytes_.insert(ln->nameEnd, 1, '=');
+        }
         return;
     }
     const std::string eol = LineEnding(bytes_);
@@ -176,7 +178,11 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
         return;
     }
     if (bytes_.size() > MarkSize(bytes_) && bytes_.back() != '\n') bytes_ += eol;
-    bytes_ += "[" + std::string(section) + "]" + eol + entry;
+    bytes_ += '[';
+    bytes_ += section;
+    bytes_ += ']';
+    bytes_ += eol;
+    bytes_ += entry;
 }
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {

@@ -12,7 +12,7 @@ namespace {
 
 bool ParentDirectoryExists(const std::string& fileName) {
     std::string dir = DirectoryPart(fileName);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     struct stat st {};
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
