@@ -5,6 +5,7 @@
 #include "store/oid_file.h"
 #include "store/ra_file.h"
 #include "support/expect_failure.h"
+#include "support/save_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@
 
 namespace nodaria::test {
 namespace {
-
-const std::vector<std::string> kOidLines = {
-    "VERS2022",       "SELF000000012.999", "SUPR00000000",     "ASN1alpha", "ASN1beta",
-    "DESCTitle",      "DESCfirst line",    "DESCsecond line",  "RA__ACME",  "DRFT0",
-    "CDAT2020-01-01", "UDAT2020-02-02",    "XTRAkept as it is"};
-const std::vector<std::string> kRaLines = {"VERS2024",          "SELF00000001ACME",  "SUPR00000000",
-                                           "NAMERegistry Desk", "MAILdesk@acme.org", "PHON+00 1234",
-                                           "CDAT2020-01-01",    "UDAT2020-02-02"};
 
 auto Fields(const OidDef& r) {
     return std::tie(r.FileId, r.Oid, r.Asn1Ids, r.UnilLines, r.Description, r.Children,

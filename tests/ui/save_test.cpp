@@ -6,6 +6,7 @@
 #include "store/ra_file.h"
 #include "support/failing_file_ops.h"
 #include "support/form_fixture.h"
+#include "support/save_fixture.h"
 #include "text/text.h"
 
 #include <QComboBox>
@@ -22,14 +23,6 @@
 
 namespace nodaria::test {
 namespace {
-
-const std::vector<std::string> kOidLines = {
-    "VERS2022",       "SELF000000012.999", "SUPR00000000",     "ASN1alpha", "ASN1beta",
-    "DESCTitle",      "DESCfirst line",    "DESCsecond line",  "RA__ACME",  "DRFT0",
-    "CDAT2020-01-01", "UDAT2020-02-02",    "XTRAkept as it is"};
-const std::vector<std::string> kRaLines = {"VERS2024",          "SELF00000001ACME",  "SUPR00000000",
-                                           "NAMERegistry Desk", "MAILdesk@acme.org", "PHON+00 1234",
-                                           "CDAT2020-01-01",    "UDAT2020-02-02"};
 
 OidDef ReadOid(const TempRegistry& reg, const std::string& name) {
     OidDef rec;
