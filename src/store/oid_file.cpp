@@ -40,18 +40,14 @@ void FreeOidDef(std::unique_ptr<OidDef>& ref) {
 namespace {
 
 // Fills a cleared record line by line, as the reader of an OID file does.
-class OidLineReader {
+class OidLineReader : public TaggedLineReader {
 public:
     explicit OidLineReader(OidDef& rec) : rec_(rec) {}
 
     void operator()(std::string_view line) {
-        ++lines_;
-        const std::string_view tag = line.substr(0, std::min<std::size_t>(line.size(), 4));
-        const std::string_view value = line.size() > 4 ? line.substr(4) : std::string_view();
-        tag_.assign(tag);
+        const auto [tag, value] = Take(line);
         if (tag == "VERS") {
-            version_.assign(value);
-            sawVersion_ = true;
+            // Take keeps the version.
         } else if (tag == "SELF") {
             SplitRecordNumber(value, rec_.FileId, rec_.Oid);
         } else if (tag == "SUPR") {
@@ -87,26 +83,18 @@ public:
         // Drop the CR LF after the last DESC line (or the last 2 bytes of a cut description).
         rec_.Description.resize(rec_.Description.size() -
                                 std::min<std::size_t>(rec_.Description.size(), 2));
-        return version_ == kOidVersion && !rec_.FileId.empty();
+        return HasVersion(kOidVersion) && !rec_.FileId.empty();
     }
 
     // Why a file whose Finish was false holds no OID record.
     std::string NotARecordCause() const {
-        if (version_ != kOidVersion)
-            return VersionCause(lines_, sawVersion_, version_, kOidVersion);
+        if (!HasVersion(kOidVersion)) return VersionCause(kOidVersion);
         return "no record number in its SELF line";
     }
-
-    // The tag of the line being read when a value failed to parse.
-    const std::string& Tag() const { return tag_; }
 
 private:
     static constexpr std::string_view kOidVersion = "2022";
     OidDef& rec_;
-    std::string version_;
-    std::string tag_;
-    bool sawVersion_ = false;
-    std::size_t lines_ = 0;
 };
 
 } // namespace
@@ -150,14 +138,7 @@ std::string FormatOidRecord(OidDef& rec) {
 bool ReadOidFile(const std::string& fileName, OidDef& rec) {
     ClearOidDef(rec);
     OidLineReader reader(rec);
-    try {
-        if (StreamRecordLines(fileName, std::ref(reader)) != 0) return false;
-        return reader.Finish();
-    } catch (const EConvertError& e) {
-        throw ERecordConvertError(e, fileName);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory(fileName);
-    }
+    return ReadRecordFile(fileName, reader);
 }
 
 ReadOutcome TryReadOidFile(const std::string& fileName, OidDef& rec) {
@@ -173,14 +154,7 @@ ReadOutcome TryReadOidFile(const std::string& fileName, OidDef& rec) {
 }
 
 bool WriteOidFile(const std::string& fileName, OidDef& rec) {
-    std::string bytes;
-    try {
-        bytes = FormatOidRecord(rec);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory(fileName);
-    }
-    SaveFileAtomically(fileName, bytes);
-    return true;
+    return WriteRecordFile(fileName, [&] { return FormatOidRecord(rec); });
 }
 
 } // namespace nodaria

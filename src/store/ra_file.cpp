@@ -37,18 +37,14 @@ void FreeRaDef(std::unique_ptr<RaDef>& ref) {
 namespace {
 
 // Fills a cleared record line by line, as the reader of an RA file does.
-class RaLineReader {
+class RaLineReader : public TaggedLineReader {
 public:
     explicit RaLineReader(RaDef& rec) : rec_(rec) {}
 
     void operator()(std::string_view line) {
-        ++lines_;
-        const std::string_view tag = line.substr(0, std::min<std::size_t>(line.size(), 4));
-        const std::string_view value = line.size() > 4 ? line.substr(4) : std::string_view();
-        tag_.assign(tag);
+        const auto [tag, value] = Take(line);
         if (tag == "VERS") {
-            version_.assign(value);
-            sawVersion_ = true;
+            // Take keeps the version.
         } else if (tag == "SELF") {
             SplitRecordNumber(value, rec_.FileId, rec_.RaName);
         } else if (tag == "SUPR") {
@@ -70,19 +66,12 @@ public:
         }
     }
 
-    bool Finish() const { return version_ == kRaVersion; }
-    std::string NotARecordCause() const {
-        return VersionCause(lines_, sawVersion_, version_, kRaVersion);
-    }
-    const std::string& Tag() const { return tag_; }
+    bool Finish() const { return HasVersion(kRaVersion); }
+    std::string NotARecordCause() const { return VersionCause(kRaVersion); }
 
 private:
     static constexpr std::string_view kRaVersion = "2024";
     RaDef& rec_;
-    std::string version_;
-    std::string tag_;
-    bool sawVersion_ = false;
-    std::size_t lines_ = 0;
 };
 
 } // namespace
@@ -115,14 +104,7 @@ std::string FormatRaRecord(const RaDef& rec) {
 bool ReadRaFile(const std::string& fileName, RaDef& rec) {
     ClearRaDef(rec);
     RaLineReader reader(rec);
-    try {
-        if (StreamRecordLines(fileName, std::ref(reader)) != 0) return false;
-        return reader.Finish();
-    } catch (const EConvertError& e) {
-        throw ERecordConvertError(e, fileName);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory(fileName);
-    }
+    return ReadRecordFile(fileName, reader);
 }
 
 ReadOutcome TryReadRaFile(const std::string& fileName, RaDef& rec) {
@@ -135,14 +117,7 @@ ReadOutcome TryReadRaFile(const std::string& fileName, RaDef& rec) {
 }
 
 bool WriteRaFile(const std::string& fileName, RaDef& rec) {
-    std::string bytes;
-    try {
-        bytes = FormatRaRecord(rec);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory(fileName);
-    }
-    SaveFileAtomically(fileName, bytes);
-    return true;
+    return WriteRecordFile(fileName, [&] { return FormatRaRecord(rec); });
 }
 
 } // namespace nodaria

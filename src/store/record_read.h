@@ -5,6 +5,7 @@
 #include "store/read_outcome.h"
 #include "store/store_error.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -13,15 +14,72 @@
 
 namespace nodaria {
 
-// Why a file is no record of the kind whose version text is expected.
-inline std::string VersionCause(std::size_t lines, bool sawVersion, std::string_view version,
-                                std::string_view expected) {
-    const std::string line = "VERS" + std::string(expected);
-    if (lines == 0) return "empty file";
-    // The first line then runs on through the whole file: "2022\nSELF...".
-    if (version.find('\n') != std::string_view::npos) return "lines end in LF, not CR LF";
-    if (!sawVersion) return "no " + line + " line";
-    return "version line is not " + line;
+// What both record readers keep of every line: the count, the tag of the line being read
+// (for the message when its value fails to parse) and the version the VERS line names.
+class TaggedLineReader {
+public:
+    const std::string& Tag() const { return tag_; }
+
+protected:
+    struct TaggedLine {
+        std::string_view tag;
+        std::string_view value;
+    };
+
+    TaggedLine Take(std::string_view line) {
+        ++lines_;
+        const TaggedLine taken{line.substr(0, std::min<std::size_t>(line.size(), 4)),
+                               line.size() > 4 ? line.substr(4) : std::string_view()};
+        tag_.assign(taken.tag);
+        if (taken.tag == "VERS") {
+            version_.assign(taken.value);
+            sawVersion_ = true;
+        }
+        return taken;
+    }
+
+    bool HasVersion(std::string_view expected) const { return version_ == expected; }
+
+    // Why a file is no record of the kind whose version text is expected.
+    std::string VersionCause(std::string_view expected) const {
+        const std::string line = "VERS" + std::string(expected);
+        if (lines_ == 0) return "empty file";
+        // The first line then runs on through the whole file: "2022\nSELF...".
+        if (version_.find('\n') != std::string::npos) return "lines end in LF, not CR LF";
+        if (!sawVersion_) return "no " + line + " line";
+        return "version line is not " + line;
+    }
+
+private:
+    std::string version_;
+    std::string tag_;
+    bool sawVersion_ = false;
+    std::size_t lines_ = 0;
+};
+
+// The throwing read: false for a file that cannot be opened; a failure names the file.
+template <class Reader> bool ReadRecordFile(const std::string& fileName, Reader& reader) {
+    try {
+        if (StreamRecordLines(fileName, std::ref(reader)) != 0) return false;
+        return reader.Finish();
+    } catch (const EConvertError& e) {
+        throw ERecordConvertError(e, fileName);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(fileName);
+    }
+}
+
+// Formats the record in memory first, so running out of memory names the file and leaves
+// the old file as it was.
+template <class Format> bool WriteRecordFile(const std::string& fileName, Format&& format) {
+    std::string bytes;
+    try {
+        bytes = format();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(fileName);
+    }
+    SaveFileAtomically(fileName, bytes);
+    return true;
 }
 
 // Streams the file into reader and turns every way the read can fail into an outcome;
