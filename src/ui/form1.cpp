@@ -477,6 +477,27 @@ void TForm1::PerformClick(QPushButton* button) {
         Button3Click();
 }
 
+void TForm1::ClickByKey(QPushButton* button) {
+    if (!button->isEnabled()) {
+        Beep();
+        return;
+    }
+    PerformClick(button);
+}
+
+void TForm1::SetWritable(bool writable) {
+    for (QLineEdit* edit : {Edit3, Edit7, Edit1, Edit11, Edit12, Edit13, Edit2, Edit8})
+        edit->setReadOnly(!writable);
+    Memo1->setReadOnly(!writable);
+    // Read-only, the memo's text can still be selected and copied with the keyboard.
+    if (!writable)
+        Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Button1, Button3, Button2, Button6,
+                                         Button4, Button9, Button8, Button5, Button7})
+        control->setEnabled(writable);
+}
+
 void TForm1::SetCheckBox1(bool checked) {
     if (CheckBox1->isChecked() == checked) return;
     {
@@ -488,7 +509,7 @@ void TForm1::SetCheckBox1(bool checked) {
 
 void TForm1::Edit8KeyPress(char& key) {
     if (key == kEnter) {
-        PerformClick(Button7);
+        ClickByKey(Button7);
         key = 0;
         return;
     }
@@ -499,25 +520,25 @@ void TForm1::Edit8KeyPress(char& key) {
 
 void TForm1::Edit7KeyPress(char& key) {
     if (key != kEnter) return;
-    PerformClick(Button1);
+    ClickByKey(Button1);
     key = 0;
 }
 
 void TForm1::Edit2KeyPress(char& key) {
     if (key != kEnter) return;
-    PerformClick(Button5);
+    ClickByKey(Button5);
     key = 0;
 }
 
 void TForm1::Edit1KeyPress(char& key) {
     if (key != kEnter) return;
-    PerformClick(Button4);
+    ClickByKey(Button4);
     key = 0;
 }
 
 void TForm1::ListBox1KeyDown(int& key) {
     if (key != Qt::Key_Delete) return;
-    PerformClick(Button3);
+    ClickByKey(Button3);
     key = 0;
 }
 
@@ -527,9 +548,9 @@ void TForm1::Outline1KeyDown(int& key) {
                                  ? std::string(Outline1.ItemAt(Outline1.SelectedIndex()).Text())
                                  : std::string();
     if (text.starts_with(kOidPrefix))
-        PerformClick(Button6);
+        ClickByKey(Button6);
     else if (text.starts_with(kRaPrefix))
-        PerformClick(Button8);
+        ClickByKey(Button8);
     else
         Beep();
     key = 0;

@@ -115,6 +115,11 @@ public:
 
     // Performs a button's click from code: runs its handler at once, failures propagate.
     void PerformClick(QPushButton* button);
+    // A key's click of a button: a beep instead while the button is disabled.
+    void ClickByKey(QPushButton* button);
+    // Lets the user edit the pages and use the buttons that write, or shows them read-only
+    // while another program holds the data directory; browsing works either way.
+    void SetWritable(bool writable);
     // Sets CheckBox1 from code; runs CheckBox1Click when the state changes.
     void SetCheckBox1(bool checked);
     // Memo1's logical lines as held, byte for byte (wrapping only draws); a trailing empty

@@ -5,6 +5,7 @@
 #include "ui/status_text.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include <filesystem>
@@ -52,10 +53,11 @@ void TForm1::SaveByUser(QPushButton* save) {
 }
 
 void TForm1::SaveShownPage() {
-    if (Notebook1->currentIndex() == kPageOid)
-        SaveByUser(Button2);
-    else if (Notebook1->currentIndex() == kPageRa)
-        SaveByUser(Button9);
+    QPushButton* save = Notebook1->currentIndex() == kPageOid  ? Button2
+                        : Notebook1->currentIndex() == kPageRa ? Button9
+                                                               : nullptr;
+    if (save != nullptr && save->isEnabled())
+        SaveByUser(save);
     else
         Beep();
 }

@@ -56,6 +56,67 @@ TEST_F(DataDirectoryTest, ASecondWindowOnTheDirectoryWritesNothing) {
     EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:2.5"});
 }
 
+// The controls that take the user's input or write; Memo1 and the line fields by being
+// editable, the rest by being enabled.
+std::vector<std::string> ControlsTakingInput(const TForm1& f) {
+    std::vector<std::string> names;
+    for (const QLineEdit* edit :
+         {f.Edit3, f.Edit7, f.Edit1, f.Edit11, f.Edit12, f.Edit13, f.Edit2, f.Edit8})
+        if (!edit->isReadOnly()) names.push_back(edit->objectName().toStdString());
+    if (!f.Memo1->isReadOnly()) names.push_back("Memo1");
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             f.CheckBox1, f.ComboBox1, f.Button1, f.Button3, f.Button2, f.Button6, f.Button4,
+             f.Button9, f.Button8, f.Button5, f.Button7})
+        if (control->isEnabled()) names.push_back(control->objectName().toStdString());
+    return names;
+}
+
+// While another program holds the directory, typing changes no field and the writing buttons
+// are off, but browsing goes on; once the holder has gone, F5 takes the lock and the window
+// is editable again.
+TEST_F(DataDirectoryTest, AReadOnlyWindowTakesNoInputUntilF5TakesTheLock) {
+    auto held = std::make_unique<DirectoryLock>(reg.Dir());
+    ASSERT_TRUE(held->Locked());
+    TForm1& f = Start();
+    QApplication::processEvents();
+    const auto before = Snapshot(reg);
+    EXPECT_EQ(ControlsTakingInput(f), std::vector<std::string>{});
+
+    Click(FindItem(f, "OID:2"));
+    ASSERT_EQ(Page(), kPageOid);
+    Focus(f.Edit3);
+    QTest::keyClicks(f.Edit3, "x");
+    Focus(f.Memo1);
+    QTest::keyClicks(f.Memo1, "y");
+    QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(f.Edit3->text(), "Title");
+    EXPECT_EQ(f.Memo1->toPlainText(), "");
+    EXPECT_FALSE(f.CheckBox1->isChecked());
+    EXPECT_EQ(FindItem(f, "OID:2"), Selected()); // the caption did not change either
+    // Enter in the child's field and Delete in the tree beep: their buttons are off.
+    TypeAndEnter(f.Edit1, "5");
+    Focus(f.Outline1View);
+    QTest::keyClick(f.Outline1View, Qt::Key_Delete);
+    QTest::keyClick(&f, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.beeps, 3);
+
+    Click(FindItem(f, "RA:ACME"));
+    EXPECT_EQ(Page(), kPageRa);
+    TypeAndEnter(f.Edit11, "Desk");
+    EXPECT_EQ(f.Edit11->text(), "");
+    EXPECT_EQ(Snapshot(reg), before);
+    EXPECT_EQ(dialogs.Texts(Box::SaveFailure), std::vector<std::string>{});
+
+    held.reset();
+    QTest::keyClick(&f, Qt::Key_F5);
+    EXPECT_EQ(ControlsTakingInput(f).size(), 20U);
+    EXPECT_EQ(Status(), "Loaded the tree anew");
+    Focus(f.Edit11);
+    QTest::keyClicks(f.Edit11, "Desk");
+    Click(FindItem(f, "OID:2"));
+    EXPECT_NE(reg.Read("00000001.RA_").find("NAMEDesk\r\n"), std::string::npos);
+}
+
 TEST_F(DataDirectoryTest, AWindowStartedWhenTheFirstHasClosedWrites) {
     Start();
     form.reset();
@@ -98,7 +159,10 @@ TEST_F(DataDirectoryTest, F5TakesTheLockOfTheDirectoryTheSettingsNameNow) {
     QTest::keyClick(&f, Qt::Key_F5);
     TypeAndEnter(f.Edit2, "1");
 
-    EXPECT_EQ(dialogs.Texts(Box::Failure).size(), 1U) << ::testing::PrintToString(dialogs.boxes);
+    // Read-only: the create button is off, so Enter only beeps.
+    EXPECT_FALSE(f.Button5->isEnabled());
+    EXPECT_EQ(dialogs.beeps, 1);
+    EXPECT_TRUE(dialogs.boxes.empty()) << ::testing::PrintToString(dialogs.boxes);
     EXPECT_FALSE(std::filesystem::exists(other + "00000000.OID"));
     EXPECT_EQ(FindItem(f, "OID:1"), 0);
 }

@@ -73,6 +73,7 @@ void TForm1::LockDataDirectory(const std::string& dataPath) {
     lock_ = std::make_unique<DirectoryLock>(dataPath);
     lockedPath_ = dataPath;
     registry_.RefuseWrites(ReadOnlyReason(*lock_));
+    SetWritable(registry_.ReadOnlyReason().empty());
 }
 
 void TForm1::LoadBranches(const std::string& dataPath) {
@@ -101,8 +102,9 @@ void TForm1::ReloadTree() {
     // As at start-up no record page shows, so selecting again saves nothing.
     Notebook1->setCurrentIndex(kPageOidIntro);
     // The settings file may name another directory by now: its lock decides from here on.
+    // A window left read-only tries the lock again, since its holder may have ended.
     const std::string dataPath = registry_.DataPath()();
-    if (lockedPath_ != dataPath) LockDataDirectory(dataPath);
+    if (lockedPath_ != dataPath || !lock_ || !lock_->Locked()) LockDataDirectory(dataPath);
     LoadBranches(dataPath);
     int again = 1;
     for (int i = 1; i <= Outline1.Count(); ++i) {
