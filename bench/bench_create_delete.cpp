@@ -1,9 +1,6 @@
 // Creating a child OID and deleting it again through the registry, on 10,000 and 100,000 OIDs,
-// against floors of plain system calls: for the create one listing of the data directory (the
-// numbering), the parent read and both files written; for the delete the file read (is it the
-// record named?), the parent read and written, the unlink, and one listing with every OID file
-// read (the search for descendants). Each run deletes the child it created, which restores the
-// registry.
+// against the floors of plain system calls that floor_support.h describes. Each run deletes the
+// child it created, which restores the registry.
 
 #include "floor_support.h"
 #include "gen_registry.h"
@@ -55,47 +52,6 @@ struct Figures {
 };
 std::map<int, Figures> g_figures;
 
-// Names that no search for record files counts.
-struct FloorFiles {
-    explicit FloorFiles(const std::string& dir)
-        : parent(dir + "floor-parent.tmp"), child(dir + "floor-child.tmp") {}
-    ~FloorFiles() {
-        ::unlink(parent.c_str());
-        ::unlink(child.c_str());
-    }
-    std::string parent, child;
-};
-
-double CreateFloor(const Session& s, const FloorFiles& files, const std::string& childBytes) {
-    const double start = NowNs();
-    ReadSettingsRaw();
-    benchmark::DoNotOptimize(ListDirectory(s.info.dir).size());
-    ReadSettingsRaw();
-    std::string parent = ReadRaw(s.file);
-    parent += "CHLD99999999" + s.childOid + "\r\n";
-    ReplaceRaw(files.parent, parent);
-    ReadSettingsRaw();
-    ReplaceRaw(files.child, childBytes);
-    return NowNs() - start;
-}
-
-double DeleteFloor(const Session& s, const FloorFiles& files) {
-    const double start = NowNs();
-    ReadSettingsRaw();
-    benchmark::DoNotOptimize(ReadRaw(files.child).size()); // is it the record to delete?
-    ReadSettingsRaw();
-    ReplaceRaw(files.parent, ReadRaw(s.file));
-    ::unlink(files.child.c_str());
-    ReadSettingsRaw();
-    std::size_t bytes = 0;
-    for (const std::string& name : OidFileNames(ListDirectory(s.info.dir))) {
-        ReadSettingsRaw();
-        bytes += ReadRaw(s.info.dir + name).size();
-    }
-    benchmark::DoNotOptimize(bytes);
-    return NowNs() - start;
-}
-
 // Each iteration measures the floors right beside the operations, so that a slow phase of the
 // machine touches both sides of a ratio. The calls are those the window's handlers make.
 void BM_CreateDelete(benchmark::State& state) {
@@ -110,7 +66,7 @@ void BM_CreateDelete(benchmark::State& state) {
     Figures sum;
     try {
         for (auto _ : state) {
-            sum.createFloor += CreateFloor(s, floorFiles, childBytes);
+            sum.createFloor += CreateFloor(s.info.dir, s.file, s.childOid, floorFiles, childBytes);
             int reads = s.dataPathReads;
             double start = NowNs();
             const std::string number =
@@ -125,7 +81,7 @@ void BM_CreateDelete(benchmark::State& state) {
                 return;
             }
 
-            sum.removeFloor += DeleteFloor(s, floorFiles);
+            sum.removeFloor += DeleteFloor(s.info.dir, s.file, floorFiles);
             reads = s.dataPathReads;
             start = NowNs();
             registry.DeleteOid({StrToInt(number), s.childOid}, parent, notes);

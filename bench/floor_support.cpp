@@ -1,5 +1,8 @@
 #include "floor_support.h"
 
+#include "report_support.h"
+
+#include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,6 +74,46 @@ void ReplaceRaw(const std::string& path, const std::string& bytes) {
 
 void ReadSettingsRaw() {
     (void)ReadRaw("NODARIA.INI");
+}
+
+FloorFiles::FloorFiles(const std::string& dir)
+    : parent(dir + "floor-parent.tmp"), child(dir + "floor-child.tmp") {}
+
+FloorFiles::~FloorFiles() {
+    ::unlink(parent.c_str());
+    ::unlink(child.c_str());
+}
+
+double CreateFloor(const std::string& dir, const std::string& parentFile,
+                   const std::string& childOid, const FloorFiles& files,
+                   const std::string& childBytes) {
+    const double start = NowNs();
+    ReadSettingsRaw();
+    benchmark::DoNotOptimize(ListDirectory(dir).size());
+    ReadSettingsRaw();
+    std::string parent = ReadRaw(parentFile);
+    parent += "CHLD99999999" + childOid + "\r\n";
+    ReplaceRaw(files.parent, parent);
+    ReadSettingsRaw();
+    ReplaceRaw(files.child, childBytes);
+    return NowNs() - start;
+}
+
+double DeleteFloor(const std::string& dir, const std::string& parentFile, const FloorFiles& files) {
+    const double start = NowNs();
+    ReadSettingsRaw();
+    benchmark::DoNotOptimize(ReadRaw(files.child).size()); // is it the record to delete?
+    ReadSettingsRaw();
+    ReplaceRaw(files.parent, ReadRaw(parentFile));
+    ::unlink(files.child.c_str());
+    ReadSettingsRaw();
+    std::size_t bytes = 0;
+    for (const std::string& name : OidFileNames(ListDirectory(dir))) {
+        ReadSettingsRaw();
+        bytes += ReadRaw(dir + name).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+    return NowNs() - start;
 }
 
 } // namespace nodaria::bench

@@ -28,4 +28,25 @@ void ReplaceRaw(const std::string& path, const std::string& bytes);
 // The settings file of the working directory, read as the program reads it before each file.
 void ReadSettingsRaw();
 
+// Stand-ins for a new child and its parent, under names that no search for record files
+// counts; removed on destruction.
+struct FloorFiles {
+    explicit FloorFiles(const std::string& dir);
+    ~FloorFiles();
+    FloorFiles(const FloorFiles&) = delete;
+    FloorFiles& operator=(const FloorFiles&) = delete;
+    std::string parent, child;
+};
+
+// The floors of creating a child OID and of deleting it, in nanoseconds, for the registry in
+// dir (the working directory) whose parent's record file is parentFile. Creating: one listing
+// of the directory (the numbering), the parent read and both files written to the stand-ins.
+// Deleting what the create wrote: the child read (is it the record named?), the parent read
+// and written, the unlink, and one listing with every OID file read (the search for
+// descendants).
+double CreateFloor(const std::string& dir, const std::string& parentFile,
+                   const std::string& childOid, const FloorFiles& files,
+                   const std::string& childBytes);
+double DeleteFloor(const std::string& dir, const std::string& parentFile, const FloorFiles& files);
+
 } // namespace nodaria::bench
