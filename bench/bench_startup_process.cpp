@@ -3,7 +3,9 @@
 // the settings file before each, and every record file read once), with the growth from one
 // size to the next ten times larger and the peak memory per OID.
 //   nodaria_bench_startup_process           10,000 and 100,000 OIDs
-//   nodaria_bench_startup_process --large   100,000 and 1,000,000 OIDs (about 4 GB of files)
+//   nodaria_bench_startup_process --large   100,000 and 1,000,000 OIDs (about 4 GB of files),
+//                                           and an enterprise arc of 127,000 children with nine
+//                                           OIDs below each (about 5 GB more)
 
 #include "gen_cache.h"
 #include "report_support.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,9 @@ std::string Thousands(int n) {
     return out;
 }
 
+// 127,000 children of 1.3.6.1.4.1 with ten OIDs each, and the path down to it.
+constexpr int kEnterpriseOids = 6 + 127000 * 10;
+
 } // namespace
 } // namespace nodaria::bench
 
@@ -143,26 +149,43 @@ int main(int argc, char** argv) {
     const int small = large ? 100000 : 10000;
     const int big = small * 10;
     const int rounds = large ? 3 : 5;
-    if (large) {
-        const std::string cached = BenchDataRoot() + "/oids-" + std::to_string(big);
-        if (!std::filesystem::exists(cached) && !RoomFor(big)) return 1;
-    }
+    // Each large registry is checked for room right before it would be generated.
+    const auto cached = [large](const std::string& name, int oids, Shape shape) {
+        if (large && !std::filesystem::exists(BenchDataRoot() + "/" + name) && !RoomFor(oids))
+            return std::optional<RegistryInfo>();
+        return std::optional<RegistryInfo>(CachedRegistry(oids, 200, shape));
+    };
     const RegistryInfo empty = CachedRegistry(0, 0);
     const RegistryInfo smaller = CachedRegistry(small);
-    const RegistryInfo larger = CachedRegistry(big);
+    const auto larger = cached("oids-" + std::to_string(big), big, Shape::Mixed);
+    if (!larger) return 1;
+    std::optional<RegistryInfo> enterprise;
+    if (large) {
+        enterprise = cached("enterprise-" + std::to_string(kEnterpriseOids), kEnterpriseOids,
+                            Shape::Enterprise);
+        if (!enterprise) return 1;
+    }
 
-    SizeFigures e, s, b;
-    if (!Measure(empty, rounds, e) || !Measure(smaller, rounds, s) || !Measure(larger, rounds, b)) {
+    SizeFigures e, s, b, x;
+    if (!Measure(empty, rounds, e) || !Measure(smaller, rounds, s) ||
+        !Measure(*larger, rounds, b) || (enterprise && !Measure(*enterprise, rounds, x))) {
         std::printf("a probe process failed\n");
         return 1;
     }
+    struct Sized {
+        int oids;
+        SizeFigures f;
+        std::string what;
+    };
+    std::vector<Sized> sizes = {{small, s, " OIDs"}, {big, b, " OIDs"}};
+    if (enterprise) sizes.push_back({kEnterpriseOids, x, " OIDs in an enterprise arc"});
     bool met = true;
-    for (const auto& [oids, f] : {std::pair{small, s}, std::pair{big, b}}) {
-        const std::string at = " at " + Thousands(oids) + " OIDs";
-        std::printf("%s OIDs: start-up %.0f ms, floors %.0f ms (settings before each file), "
+    for (const auto& [oids, f, what] : sizes) {
+        const std::string at = " at " + Thousands(oids) + what;
+        std::printf("%s%s: start-up %.0f ms, floors %.0f ms (settings before each file), "
                     "%.0f ms (each file once); %ld items; peak RSS %.1f MB\n",
-                    Thousands(oids).c_str(), f.window, f.settingsFloor, f.onceFloor, f.items,
-                    static_cast<double>(f.rssKb) / 1024);
+                    Thousands(oids).c_str(), what.c_str(), f.window, f.settingsFloor, f.onceFloor,
+                    f.items, static_cast<double>(f.rssKb) / 1024);
         // The targets hold from 100,000 OIDs on; below, the fixed costs weigh in.
         const auto figure = [&](const std::string& label, double value, const char* unit,
                                 double limit) {

@@ -65,8 +65,9 @@ bool ReadManifest(const std::string& path, RegistryInfo& r) {
     return true;
 }
 
-std::string CacheName(int oidCount, int raCount) {
-    std::string name = "oids-" + std::to_string(oidCount);
+std::string CacheName(int oidCount, int raCount, Shape shape) {
+    std::string name =
+        (shape == Shape::Enterprise ? "enterprise-" : "oids-") + std::to_string(oidCount);
     if (raCount != 200) name += "-ras-" + std::to_string(raCount);
     return name;
 }
@@ -82,10 +83,10 @@ std::string BenchDataRoot() {
 #endif
 }
 
-RegistryInfo CachedRegistry(int oidCount, int raCount) {
+RegistryInfo CachedRegistry(int oidCount, int raCount, Shape shape) {
     namespace fs = std::filesystem;
     const fs::path root = fs::absolute(BenchDataRoot()).lexically_normal();
-    const std::string name = CacheName(oidCount, raCount);
+    const std::string name = CacheName(oidCount, raCount, shape);
     const std::string dir = WithSlash((root / name).string());
     const std::string manifest = (root / (name + ".manifest")).string();
     const std::string mark = (root / (name + ".changed")).string();
@@ -100,7 +101,7 @@ RegistryInfo CachedRegistry(int oidCount, int raCount) {
     std::fprintf(stderr, "generating a registry of %d OIDs and %d RAs in %s ...\n", oidCount,
                  raCount, dir.c_str());
     const auto start = std::chrono::steady_clock::now();
-    info = GenerateRegistry(dir, oidCount, raCount);
+    info = GenerateRegistry(dir, oidCount, raCount, shape);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::fprintf(stderr, "generated in %.1f s\n", took.count());
     fs::remove(mark);

@@ -12,7 +12,8 @@ std::string BenchDataRoot();
 
 // A registry under BenchDataRoot(), generated on first use and reused afterwards. It is
 // made anew when it is missing, from an older generator, or was left marked as changed.
-RegistryInfo CachedRegistry(int oidCount, int raCount = 200);
+// Each shape has its own names there.
+RegistryInfo CachedRegistry(int oidCount, int raCount = 200, Shape shape = Shape::Mixed);
 
 // Marks a cached registry as changed while a benchmark works on it; the destructor clears the
 // mark. Benchmarks restore what they change before that; a run that dies in between leaves the

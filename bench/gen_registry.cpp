@@ -7,11 +7,11 @@
 
 namespace nodaria::bench {
 
-RegistryInfo GenerateRegistry(const std::string& dirIn, int oidCount, int raCount) {
+RegistryInfo GenerateRegistry(const std::string& dirIn, int oidCount, int raCount, Shape kind) {
     std::string dir = std::filesystem::absolute(dirIn).lexically_normal().string();
     if (dir.empty() || dir.back() != '/') dir += '/';
     std::filesystem::create_directories(dir);
-    const RegistryShape shape = ShapeRegistry(oidCount, raCount);
+    const RegistryShape shape = ShapeRegistry(oidCount, raCount, kind);
     WriteRegistryFiles(shape, dir);
     WriteSettings(dir);
 

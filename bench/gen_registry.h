@@ -2,6 +2,8 @@
 // Large, deterministic registries for the benchmarks, written as real record files:
 // gen_shape.h decides what they hold, gen_files.h writes them, gen_cache.h keeps them.
 
+#include "gen_shape.h"
+
 #include <string>
 
 namespace nodaria::bench {
@@ -25,7 +27,8 @@ struct RegistryInfo {
 // Writes a registry of oidCount OIDs below the root and raCount RAs into dir (created if
 // missing, must otherwise be empty), and NODARIA.INI naming dir as the data path.
 // Same arguments, same files.
-RegistryInfo GenerateRegistry(const std::string& dir, int oidCount, int raCount = 200);
+RegistryInfo GenerateRegistry(const std::string& dir, int oidCount, int raCount = 200,
+                              Shape shape = Shape::Mixed);
 
 // The full name of a record file in the registry: dir + 8-digit number + extension.
 std::string OidFileName(const RegistryInfo& registry, const std::string& fileId);

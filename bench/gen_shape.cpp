@@ -24,11 +24,15 @@ const char* const kRaSecond[] = {"REGISTRY", "STANDARDS", "INSTITUTE", "LABS",  
 // The steps run in this order on one random stream: any change to it changes every registry.
 class Shaper {
 public:
-    Shaper(int oidCount, int raCount) : n_(oidCount), ras_(raCount), rnd_(kGeneratorSeed) {}
+    Shaper(int oidCount, int raCount, Shape shape)
+        : n_(oidCount), ras_(raCount), kind_(shape), rnd_(kGeneratorSeed) {}
 
     RegistryShape Make() {
         MakeRaNames();
-        MakeTree();
+        if (kind_ == Shape::Enterprise)
+            MakeEnterpriseTree();
+        else
+            MakeTree();
         NumberFiles();
         DecideContent();
         PickSamples();
@@ -119,6 +123,26 @@ private:
         }
     }
 
+    void MakeEnterpriseTree() {
+        nodes().push_back(GenNode{}); // the root
+        int at = 0;
+        for (int arc : {1, 3, 6, 1, 4, 1}) {
+            if (Total() == n_) return;
+            at = AddChild(at, arc);
+            if (nodes()[at].depth > 1) path_.push_back(at); // as MakeTree keeps it
+        }
+        shape_.bigArc = at;
+        int arc = 0;
+        while (Total() < n_) {
+            arc += rnd_.Percent(90) ? 1 : rnd_.Between(2, 6);
+            const int company = AddChild(at, arc);
+            const std::size_t first = nodes().size();
+            Expand(company, std::min(3, n_ - Total()));
+            for (std::size_t c = first, last = nodes().size(); c < last; ++c)
+                Expand(static_cast<int>(c), std::min(2, n_ - Total()));
+        }
+    }
+
     // Record numbers are handed out as OIDs were created over time, not in tree order.
     void NumberFiles() {
         std::vector<std::int32_t> numbers(nodes().size() - 1);
@@ -193,6 +217,7 @@ private:
 
     int n_;
     int ras_;
+    Shape kind_;
     Random rnd_;
     RegistryShape shape_;
     std::vector<int> path_; // 1.3, 1.3.6, ... down to the big arc 1.3.6.1.4.1
@@ -200,8 +225,8 @@ private:
 
 } // namespace
 
-RegistryShape ShapeRegistry(int oidCount, int raCount) {
-    return Shaper(oidCount, raCount).Make();
+RegistryShape ShapeRegistry(int oidCount, int raCount, Shape shape) {
+    return Shaper(oidCount, raCount, shape).Make();
 }
 
 } // namespace nodaria::bench

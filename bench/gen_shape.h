@@ -31,7 +31,18 @@ struct RegistryShape {
     int inner = -1;  // an OID with a handful of children, not on the path to the big arc
 };
 
+// How the OIDs of a generated registry are arranged.
+enum class Shape {
+    // 1.3.6.1.4.1 with a fifth of all OIDs as children, the rest in random subtrees up to ten
+    // levels deep: the registry of every benchmark.
+    Mixed,
+    // Only the path to 1.3.6.1.4.1, and below it child after child with three children of two
+    // children each, ten OIDs apiece (the last child may have fewer below it): the shape of a
+    // real enterprise arc.
+    Enterprise,
+};
+
 // oidCount OIDs below the root and raCount RAs; same arguments, same shape.
-RegistryShape ShapeRegistry(int oidCount, int raCount);
+RegistryShape ShapeRegistry(int oidCount, int raCount, Shape shape = Shape::Mixed);
 
 } // namespace nodaria::bench

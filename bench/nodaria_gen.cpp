@@ -1,10 +1,12 @@
-// nodaria-gen DIR COUNT [RAS]: writes a registry of COUNT OIDs and RAS RAs (200 unless
-// given) into DIR, with a NODARIA.INI there naming DIR as the data directory.
+// nodaria-gen [--enterprise] DIR COUNT [RAS]: writes a registry of COUNT OIDs and RAS RAs (200
+// unless given) into DIR, with a NODARIA.INI there naming DIR as the data directory. With
+// --enterprise the OIDs lie below 1.3.6.1.4.1, ten to each of its children.
 
 #include "gen_registry.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -22,11 +24,22 @@ bool ParseCount(const char* text, int& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    using nodaria::bench::Shape;
+    Shape shape = Shape::Mixed;
+    if (argc > 1 && std::strcmp(argv[1], "--enterprise") == 0) {
+        shape = Shape::Enterprise;
+        --argc;
+        ++argv;
+    }
     int count = 0;
     int ras = 200;
     if (argc < 3 || argc > 4 || !ParseCount(argv[2], count) ||
         (argc == 4 && !ParseCount(argv[3], ras))) {
-        std::fprintf(stderr, "usage: nodaria-gen DIR COUNT [RAS]\n");
+        std::fprintf(stderr,
+                     "usage: nodaria-gen [--enterprise] DIR COUNT [RAS]\n"
+                     "  COUNT OIDs and RAS RAs (200 unless given) into DIR\n"
+                     "  --enterprise: below 1.3.6.1.4.1, child after child with nine OIDs in "
+                     "two levels below each\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
@@ -37,7 +50,7 @@ int main(int argc, char** argv) {
     }
     try {
         const nodaria::bench::RegistryInfo info =
-            nodaria::bench::GenerateRegistry(argv[1], count, ras);
+            nodaria::bench::GenerateRegistry(argv[1], count, ras, shape);
         std::printf("%d OIDs and %d RAs in %s; start the program there: cd %s && nodaria\n",
                     info.oidCount, info.raCount, info.dir.c_str(), info.dir.c_str());
     } catch (const std::exception& e) {
