@@ -204,6 +204,9 @@ public:
     void Button8Click();
     std::string FirstAsn1Id();
     void RefreshOidCaption();
+    // After the page's edits were discarded: its item shows the caption of what the file
+    // holds again, not the one the unsaved identifiers or draft mark gave it.
+    void RestoreShownCaption();
     void Button1Click();
     void Button3Click();
     void CheckBox1Click();

@@ -414,6 +414,53 @@ TEST_F(SaveTest, FailedSaveOnLeavingOffersRetryDiscardAndStay) {
     }
 }
 
+// The identifier list and the draft mark change the caption at once; when their save fails
+// and is discarded, the caption shows what the file holds again, whether the user goes on to
+// another item or clicks the same one.
+TEST_F(SaveTest, DiscardGivesTheCaptionBackItsStoredText) {
+    const struct {
+        const char* what;
+        std::function<void(TForm1&)> edit;
+        const char* edited; // the caption while the edit is pending
+        bool same;          // the click that fails to save is on the same item
+    } cases[] = {
+        {"identifier removed",
+         [](TForm1& f) {
+             f.ListBox1->setCurrentRow(0);
+             f.Button3->click();
+         },
+         "OID:2.999 beta", false},
+        {"draft marked", [](TForm1& f) { QTest::mouseClick(f.CheckBox1, Qt::LeftButton); },
+         "OID:2.999 alpha [DRAFT]", false},
+        {"draft marked, same item",
+         [](TForm1& f) { QTest::mouseClick(f.CheckBox1, Qt::LeftButton); },
+         "OID:2.999 alpha [DRAFT]", true},
+        {"identifier added, same item",
+         [](TForm1& f) {
+             f.ListBox1->clear();
+             TypeAndEnter(f.Edit7, "gamma");
+         },
+         "OID:2.999 gamma", true},
+    };
+    for (const auto& c : cases) {
+        form.reset();
+        dialogs.Reset();
+        TForm1& f = ShowOid();
+        const int item = Selected();
+        c.edit(f);
+        ASSERT_EQ(f.Outline1.ItemAt(item).Text(), c.edited) << c.what;
+        dialogs.saveAnswers = {SaveChoice::Discard};
+        {
+            FailingFileOps full(FileCall::Write, ENOSPC);
+            const ScopedFileOps use(full);
+            Click(c.same ? item : FindItem(f, "OID:2.998"));
+        }
+        EXPECT_EQ(dialogs.Texts(Box::SaveFailure), std::vector<std::string>{"Disk full"}) << c.what;
+        EXPECT_EQ(f.Outline1.ItemAt(item).Text(), "OID:2.999 alpha") << c.what;
+        EXPECT_EQ(reg.Read("00000001.OID"), Crlf(kOidLines)) << c.what;
+    }
+}
+
 TEST_F(SaveTest, DiscardOnClosingClosesWithoutWriting) {
     TForm1& f = ShowOid();
     const std::string before = reg.Read("00000001.OID");

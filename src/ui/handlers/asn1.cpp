@@ -2,11 +2,14 @@
 // written here: the list and the mark reach the file through the page's save.
 #include "registry/rules.h"
 #include "ui/form1.h"
+#include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStackedWidget>
 
 namespace nodaria {
 
@@ -18,14 +21,42 @@ std::string TForm1::FirstAsn1Id() {
     return {};
 }
 
+namespace {
+
+std::string OidItemCaption(const std::string& oid, const std::string& firstId, bool draft) {
+    // The joined text is a short string before it is trimmed, like every text.
+    std::string caption = TrimBlanks(Short(oid + " " + firstId));
+    if (draft) caption = Short(caption + kDraftMark);
+    return caption;
+}
+
+} // namespace
+
 void TForm1::RefreshOidCaption() {
     // A page left over from a failed auto-save must not rename the selected item.
     if (shownLink_ != ItemLink::Bound || !PageShowsSelection()) return;
-    // The joined text is a short string before it is trimmed, like every text.
-    std::string caption = TrimBlanks(Short(FromQString(Edit4->text()) + " " + FirstAsn1Id()));
-    if (CheckBox1->isChecked()) caption = Short(caption + kDraftMark);
-    Outline1.ItemAt(Outline1.SelectedIndex()).SetText(caption);
+    Outline1.ItemAt(Outline1.SelectedIndex())
+        .SetText(OidItemCaption(FromQString(Edit4->text()), FirstAsn1Id(), CheckBox1->isChecked()));
     ShowNotation();
+}
+
+void TForm1::RestoreShownCaption() {
+    if (Notebook1->currentIndex() != kPageOid || shownLink_ != ItemLink::Bound) return;
+    const std::string oid = FromQString(Edit4->text());
+    const std::int32_t number = StrToInt(FileIdOf(FromQString(Label16->text())));
+    std::string firstId;
+    for (const std::string& id : filledOid_.Asn1Ids) {
+        if (id.empty()) continue;
+        firstId = id;
+        break;
+    }
+    const std::string caption = OidItemCaption(oid, firstId, filledOid_.Draft);
+    // The selection may have moved on already: the page's item is found by its record.
+    for (int i = 1; i <= Outline1.Count(); ++i) {
+        TreeItem& item = Outline1.ItemAt(i);
+        if (item.Data != number || !item.IsBound() || item.Text() == caption) continue;
+        if (FirstWord(std::string(item.Text())) == oid) item.SetText(caption);
+    }
 }
 
 void TForm1::Button1Click() {

@@ -96,6 +96,7 @@ void TForm1::SaveCurrentRecord() {
                 continue;
             case SaveChoice::Discard:
                 pageDiscarded_ = true;
+                RestoreShownCaption();
                 return;
             case SaveChoice::Cancel:
                 throw EAbort();
