@@ -3,8 +3,17 @@
 #include "registry/utf8.h"
 #include "store/oid_file.h"
 
+#include <cstdio>
+
 namespace nodaria::cli {
 namespace {
+
+// A value that is no OID or no encoding of one: one line naming the fault, without the usage,
+// since the command line itself was right.
+int Refuse(const char* command, const NotationError& e) {
+    std::fprintf(stderr, "nodaria-cli %s: %s\n", command, Latin1ToUtf8(e.what()).c_str());
+    return kError;
+}
 
 int RunEncode(Context& context, const std::vector<std::string>& args) {
     const Args parsed = ParseArgs(args, {}, {});
@@ -14,7 +23,7 @@ int RunEncode(Context& context, const std::vector<std::string>& args) {
     try {
         der = EncodeOidDerHex(dotted);
     } catch (const NotationError& e) {
-        throw UsageError(Latin1ToUtf8(e.what()));
+        return Refuse("encode", e);
     }
     LoadedTree loaded(context.DataPath());
     const auto firstIdentifier = [&](const std::string& prefix) {
@@ -38,7 +47,7 @@ int RunDecode(Context&, const std::vector<std::string>& args) {
     try {
         Print(DecodeOidDerHex(hex) + "\n");
     } catch (const NotationError& e) {
-        throw UsageError(Latin1ToUtf8(e.what()));
+        return Refuse("decode", e);
     }
     return kOk;
 }

@@ -18,9 +18,12 @@ int RunImport(Context& context, const std::vector<std::string>& args) {
     const std::string& fileName = parsed.positionals.front();
     std::string bytes;
     errno = 0;
-    if (!ReadWholeFile(fileName, bytes))
+    if (!ReadWholeFile(fileName, bytes)) {
+        // The store words a directory as a record read does; here a list file was asked for.
+        if (errno == EISDIR) throw EInOutError(EISDIR, "is a directory, not a file", fileName);
         throw EInOutError(errno, errno ? IoErrorText(errno, fileName) : "not a regular file",
                           fileName);
+    }
 
     ImportOptions options;
     options.dryRun = parsed.flags.count("--dry-run") > 0;

@@ -22,15 +22,25 @@ void Lines(std::string& out, const char* label, const std::string& value) {
     } while (pos != std::string::npos);
 }
 
+// An item that links to no record shows its page empty and without a file name, as the
+// window shows it: its number would name another record's file.
+bool Linked(LoadedTree& loaded, int index) {
+    return loaded.Tree().ItemAt(index).Link() != ItemLink::Missing;
+}
+
 // The OID page's fields in its order.
 std::string OidPageText(LoadedTree& loaded, int index) {
     OidDef rec;
-    const ReadOutcome read = TryReadOidFile(loaded.FileOf(index), rec);
-    if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    const bool linked = Linked(loaded, index);
+    if (linked) {
+        const ReadOutcome read = TryReadOidFile(loaded.FileOf(index), rec);
+        if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    }
     std::string title, rest;
     SplitDescription(rec.Description, title, rest);
     std::string out;
-    Field(out, "Filename:", RecordFileName(RecordKind::Oid, loaded.Tree().ItemAt(index).Data));
+    Field(out, "Filename:",
+          linked ? RecordFileName(RecordKind::Oid, loaded.Tree().ItemAt(index).Data) : "");
     Field(out, "OID:", loaded.KeyOf(index));
     if (rec.Asn1Ids.empty()) Field(out, "ASN.1 ID:", "");
     for (const auto& id : rec.Asn1Ids)
@@ -46,10 +56,14 @@ std::string OidPageText(LoadedTree& loaded, int index) {
 
 std::string RaPageText(LoadedTree& loaded, int index) {
     RaDef rec;
-    const ReadOutcome read = TryReadRaFile(loaded.FileOf(index), rec);
-    if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    const bool linked = Linked(loaded, index);
+    if (linked) {
+        const ReadOutcome read = TryReadRaFile(loaded.FileOf(index), rec);
+        if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
+    }
     std::string out;
-    Field(out, "Filename:", RecordFileName(RecordKind::Ra, loaded.Tree().ItemAt(index).Data));
+    Field(out, "Filename:",
+          linked ? RecordFileName(RecordKind::Ra, loaded.Tree().ItemAt(index).Data) : "");
     Field(out, "RA:", loaded.KeyOf(index));
     Field(out, "Created:", FormatIsoDate(rec.Created));
     Field(out, "Name:", rec.ContactName);
@@ -57,6 +71,19 @@ std::string RaPageText(LoadedTree& loaded, int index) {
     Field(out, "Phone:", rec.ContactPhone);
     Field(out, "Updated:", FormatIsoDate(rec.Updated));
     return out;
+}
+
+// The first item in tree order that tree prints as the argument and that links to no record.
+int FindUnlinked(LoadedTree& loaded, const std::string& arg) {
+    const bool ra = arg.compare(0, kRaPrefixSize, kRaPrefix) == 0;
+    const std::string dotted = WithoutPrefix(arg, kOidPrefix);
+    const std::string name = WithoutPrefix(arg, kRaPrefix);
+    for (int i = 1; i <= loaded.Tree().Count(); ++i) {
+        if (Linked(loaded, i)) continue;
+        if (!ra && loaded.IsOid(i) && loaded.KeyOf(i) == dotted) return i;
+        if (loaded.IsRa(i) && loaded.KeyOf(i) == name) return i;
+    }
+    return 0;
 }
 
 int RunShow(Context& context, const std::vector<std::string>& args) {
@@ -75,6 +102,12 @@ int RunShow(Context& context, const std::vector<std::string>& args) {
         Print(RaPageText(loaded, index));
         return kOk;
     }
+    if (const int index = FindUnlinked(loaded, arg)) {
+        Print(loaded.IsOid(index) ? OidPageText(loaded, index) : RaPageText(loaded, index));
+        std::fprintf(stderr, "nodaria-cli show: %s links to no record\n",
+                     Latin1ToUtf8(std::string(loaded.Tree().ItemAt(index).Text())).c_str());
+        return kOk;
+    }
     std::fprintf(stderr, "nodaria-cli show: no OID or RA %s\n", parsed.positionals.front().c_str());
     return kFound;
 }
@@ -88,6 +121,8 @@ const Command kShowCommand = {
     "title, each line of the additional information, RA and the two dates; for an RA the file\n"
     "name, name, creation date, contact name, e-mail address, phone number and update date.\n"
     "OID is a dotted OID, with or without \"OID:\"; RANAME an RA name, with or without \"RA:\".\n"
+    "An entry that links to no record (it names a root, or a file that holds another record)\n"
+    "shows as the window shows it: no file name and empty fields, with a note on standard error.\n"
     "Exit status 1 when there is no such OID or RA.\n",
     RunShow};
 

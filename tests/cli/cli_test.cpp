@@ -95,6 +95,7 @@ TEST(Cli, HelpVersionAndUsageErrors) {
         {{"--data"}, 2, "", "--data needs a directory"},
         {{"--data", "/nonexistent/dir", "tree"}, 2, "", "nodaria-cli: /nonexistent/dir: "},
         {{"import", "/nonexistent/list.cfg"}, 2, "", "/nonexistent/list.cfg: Path not found"},
+        {{"import", "/tmp"}, 2, "", "nodaria-cli: /tmp: is a directory, not a file\n"},
     };
     RegistryDir work;
     for (const auto& c : cases) {
@@ -271,10 +272,68 @@ TEST(Cli, EncodeUsesTheRegistrysIdentifiersAndDecodeRefusesMalformedBytes) {
                           "ASN.1: { iso(1) identified-organization(3) dod(6) 1 }\n");
     EXPECT_EQ(RunCli({"decode", "06", "03", "2B", "06", "01"}).out, "1.3.6.1\n");
     EXPECT_EQ(RunCli({"decode", "2B0601"}).out, "1.3.6.1\n");
-    const CliRun bad = RunCli({"decode", "06 04 2B 06 01"});
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("the length says 4 bytes, 3 follow"), std::string::npos);
-    EXPECT_EQ(RunCli({"--data", data.Dir(), "encode", "3.1"}).status, 2);
+    // A malformed value is no usage error: one line that names the fault, and no usage.
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } malformed[] = {
+        {{"decode", "06 04 2B 06 01"}, "nodaria-cli decode: the length says 4 bytes, 3 follow"},
+        {{"decode", "2B 80 01"},
+         "nodaria-cli decode: byte 2 starts an arc with 80, which is not its shortest form"},
+        {{"decode", "2B 86"},
+         "nodaria-cli decode: the last arc is cut off: its last byte has 80 set"},
+        {{"decode", "2B 0G"}, "nodaria-cli decode: 'G' is not a hex digit"},
+        {{"--data", data.Dir(), "encode", "3.1"},
+         "nodaria-cli encode: '3.1' does not start with 0, 1 or 2"},
+    };
+    for (const auto& c : malformed) {
+        SCOPED_TRACE(c.args.back());
+        const CliRun bad = RunCli(c.args);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.err, std::string(c.err) + "\n");
+        EXPECT_EQ(bad.out, "");
+    }
+}
+
+// tree prints an RA root entry that names the root's own number, and an OID entry whose file
+// holds another record; show takes either as tree prints it and shows it as the window does.
+TEST(Cli, ShowTakesWhatTreePrintsForALinkToNoRecord) {
+    RegistryDir data;
+    WriteRegistry(data);
+    data.Write("00000000.RA_", RecordBytes({"VERS2024", "SELF00000000", "SUPR00000000",
+                                            "CHLD00000001RA10", "CHLD00000000ROOTY"}));
+    data.Write("00000004.OID", RecordBytes({"VERS2022", "SELF000000041.3.6", "SUPR000000031.3",
+                                            "CHLD000000091.3.6.7", "ASN1dod", "DRFT0"}));
+    data.Write("00000009.OID", RecordBytes({"VERS2022", "SELF000000099.9", "SUPR00000000"}));
+    const CliRun tree = RunCli({"--data", data.Dir(), "tree"});
+    ASSERT_NE(tree.out.find("\n\tRA:ROOTY\n"), std::string::npos) << tree.out;
+    ASSERT_NE(tree.out.find("\n\t\t\t\tOID:1.3.6.7\n"), std::string::npos) << tree.out;
+
+    const std::string emptyRa = "Filename: \nRA: ROOTY\nCreated: 0000-00-00\nName: \nE-Mail: \n"
+                                "Phone: \nUpdated: 0000-00-00\n";
+    const std::string emptyOid = "Filename: \nOID: 1.3.6.7\nASN.1 ID: \nDraft OID: no\nTitle: \n"
+                                 "Additional information: \nRA: \nCreated: 0000-00-00\n"
+                                 "Updated: 0000-00-00\n";
+    const struct {
+        const char* arg;
+        const std::string& out;
+        const char* note;
+    } cases[] = {
+        {"RA:ROOTY", emptyRa, "RA:ROOTY links to no record"},
+        {"ROOTY", emptyRa, "RA:ROOTY links to no record"},
+        {"OID:1.3.6.7", emptyOid, "OID:1.3.6.7 links to no record"},
+        {"1.3.6.7", emptyOid, "OID:1.3.6.7 links to no record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const CliRun run = RunCli({"--data", data.Dir(), "show", c.arg});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "nodaria-cli show: " + std::string(c.note) + "\n");
+    }
+    // A record shown under its own entry is shown from its file, not as the link to none.
+    EXPECT_NE(RunCli({"--data", data.Dir(), "show", "1"}).out.find("Filename: 00000001.OID\n"),
+              std::string::npos);
 }
 
 TEST(Cli, ImportTakesAListAndTellsWhatItDid) {
