@@ -86,7 +86,9 @@ std::string WithoutPrefix(const std::string& text, const char* prefix) {
 }
 
 LoadedTree::LoadedTree(const std::string& dataPath) : dataPath_(dataPath) {
-    const LoadReport report = LoadTree(tree_, nullptr, kMaxItems, [this]() { return dataPath_; });
+    // The directory is fixed for the run, so the threads that read ahead may all ask for it.
+    const LoadReport report = LoadTree(
+        tree_, nullptr, kMaxItems, [this]() { return dataPath_; }, nullptr, ReadAheadThreads());
     // The window names them in one message and goes on; so does every command.
     failures_ = report.Failures.size();
     for (const auto& failure : report.Failures)

@@ -184,7 +184,8 @@ namespace {
 
 std::string RandomSuffix() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    // Per thread: the settings file may be written from a thread that reads ahead.
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
     std::string s(6, '0');
     for (char& c : s)
         c = kChars[rng() % (sizeof kChars - 1)];

@@ -9,8 +9,13 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace nodaria {
@@ -19,13 +24,6 @@ namespace {
 
 const char kSortSeparator = '\x01';
 const char* const kTooDeep = "Tree items nest at most 256 levels deep";
-
-// One item still to be made: its parent's Children entry and where it goes. The record is
-// read only when the item is made, so waiting siblings cost their entries alone.
-struct TWorkItem {
-    std::string Entry;
-    int ParentIndex = 0;
-};
 
 // Only a plain 8-digit number names a file, and only inside the data directory.
 bool NamesRecordFile(const std::string& fileId) {
@@ -71,6 +69,150 @@ ReadResult ReadRootRecord(const std::string& name, Def& rec,
     return ReadRecord(dataPath() + name, rec, read);
 }
 
+// A child's record read ahead of its turn, or under way.
+struct ReadAheadSlot {
+    bool Ready = false;
+    ReadResult Result;
+    OidDef Record;
+    std::exception_ptr Error;
+};
+
+// One item still to be made: its parent's Children entry and where it goes. The record is
+// read only when the item is next or nearly next, so waiting siblings cost their entries alone.
+struct TWorkItem {
+    std::string Entry;
+    int ParentIndex = 0;
+    std::unique_ptr<ReadAheadSlot> Ahead; // set once a reader has taken it
+};
+
+// What the serial step does for a child: the data path asked for anew, then the one read.
+ReadResult ReadChild(const DataPathSource& dataPath, const std::string& fileId, OidDef& rec) {
+    return ReadRecord(dataPath() + RecordFileName(RecordKind::Oid, fileId), rec, &TryReadOidFile);
+}
+
+// The loader's last-in-first-out work list. With threads, readers take the topmost items not
+// yet taken and read their files ahead, each item's file once, as its own turn would; the
+// loading thread reads an item nobody took itself, so it only ever waits for a read already
+// under way. The items are made, and every failure met, in the serial order all the same.
+class WorkList {
+public:
+    WorkList(const DataPathSource& dataPath, unsigned threads) : dataPath_(dataPath) {
+        try {
+            for (unsigned k = 0; k < threads; ++k)
+                readers_.emplace_back([this] { ReadAheadLoop(); });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    ~WorkList() { Stop(); }
+    WorkList(const WorkList&) = delete;
+    WorkList& operator=(const WorkList&) = delete;
+
+    bool Empty() const { return items_.empty(); } // only the loading thread changes the size
+
+    void Push(std::string entry, int parentIndex) {
+        const std::lock_guard lock(mutex_);
+        items_.push_back(TWorkItem{std::move(entry), parentIndex, nullptr});
+    }
+    void Pushed() {
+        if (!readers_.empty()) work_.notify_all();
+    }
+
+    TWorkItem Pop() {
+        std::unique_lock lock(mutex_);
+        TWorkItem step = std::move(items_.back());
+        items_.pop_back();
+        if (step.Ahead) {
+            done_.wait(lock, [&step] { return step.Ahead->Ready; });
+            --taken_;
+        }
+        lock.unlock();
+        // Room under the cap, or an item moved into the window.
+        if (!readers_.empty()) work_.notify_one();
+        return step;
+    }
+
+    // The read of step's file: taken from a reader (its failure rethrown here, in turn) or
+    // done now.
+    ReadResult Read(TWorkItem& step, const std::string& fileId, OidDef& rec) {
+        if (!step.Ahead) return ReadChild(dataPath_, fileId, rec);
+        ReadAheadSlot& slot = *step.Ahead;
+        if (slot.Error) std::rethrow_exception(slot.Error);
+        std::swap(rec, slot.Record);
+        return std::move(slot.Result);
+    }
+
+private:
+    // Reads run at most this far ahead of the next item, and this many records wait read.
+    static constexpr std::size_t kWindow = 64;
+    static constexpr std::size_t kMostTaken = 1024;
+
+    // The topmost item within the window that no reader took and that names a file to read.
+    TWorkItem* NextToRead() {
+        if (taken_ >= kMostTaken) return nullptr;
+        const std::size_t end = items_.size() > kWindow ? items_.size() - kWindow : 0;
+        for (std::size_t k = items_.size(); k > end; --k) {
+            TWorkItem& item = items_[k - 1];
+            if (!item.Ahead && item.Entry.compare(0, 8, kRootFileId) != 0) return &item;
+        }
+        return nullptr;
+    }
+
+    void ReadAheadLoop() {
+        for (;;) {
+            std::unique_ptr<ReadAheadSlot> fresh;
+            try {
+                fresh = std::make_unique<ReadAheadSlot>();
+            } catch (const std::bad_alloc&) {
+                return; // the loading thread reads what is left itself
+            }
+            ReadAheadSlot* slot = fresh.get();
+            std::string fileId;
+            {
+                std::unique_lock lock(mutex_);
+                TWorkItem* item = nullptr;
+                work_.wait(lock, [&] { return stop_ || (item = NextToRead()) != nullptr; });
+                if (stop_) return;
+                item->Ahead = std::move(fresh);
+                ++taken_;
+                fileId = FileIdOf(item->Entry);
+            }
+            try {
+                slot->Result = ReadChild(dataPath_, fileId, slot->Record);
+            } catch (...) {
+                slot->Error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                slot->Ready = true;
+            }
+            done_.notify_one();
+        }
+    }
+
+    // A read under way finishes first: its slot lives until the items are gone.
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& reader : readers_)
+            reader.join();
+        readers_.clear();
+    }
+
+    const DataPathSource& dataPath_;
+    std::vector<TWorkItem> items_;
+    std::vector<std::thread> readers_;
+    std::mutex mutex_;
+    std::condition_variable work_; // readers wait for an item to take
+    std::condition_variable done_; // the loading thread waits for a read under way
+    std::size_t taken_ = 0;        // items a reader took that the loading thread has not
+    bool stop_ = false;
+};
+
 } // namespace
 
 std::string LoadFailureMessage(const LoadReport& report) {
@@ -82,6 +224,11 @@ std::string LoadFailureMessage(const LoadReport& report) {
     if (report.Failures.size() > kShown)
         text += "\n... and " + std::to_string(report.Failures.size() - kShown) + " more";
     return text;
+}
+
+unsigned ReadAheadThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(3u, cores - 1);
 }
 
 int ItemLimitFor(std::size_t recordFiles, int minimum) {
@@ -128,7 +275,7 @@ bool OnPath(const TreeItem& item, std::int32_t number) {
 
 // Makes the item of a record under parentIndex and queues its children; returns its index.
 int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int parentIndex,
-                ItemLink link, std::int32_t number, bool branchRoot, std::vector<TWorkItem>& work) {
+                ItemLink link, std::int32_t number, bool branchRoot, WorkList& work) {
     int index = 0;
     if (caption == kOidPrefix) {
         index = tree.AddChildItem(parentIndex, kOidBranchCaption);
@@ -149,8 +296,9 @@ int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int par
             const std::string fileId = FileIdOf(*it);
             if (!NamesRecordFile(fileId)) continue;
             if (fileId != kRootFileId && OnPath(item, StrToInt(fileId))) continue;
-            work.push_back(TWorkItem{std::move(*it), index});
+            work.Push(std::move(*it), index);
         }
+        work.Pushed();
     }
     if (caption == kOidPrefix || rec.Children.size() < 125) ExpandToRoot(tree, item);
     return index;
@@ -164,17 +312,16 @@ void KeepLargest(std::set<std::int32_t>& largest, std::int32_t number) {
 
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
                   LoadReport& report, ItemLink rootLink, const DataPathSource& dataPath,
-                  const std::function<void(long)>& progress) {
-    std::vector<TWorkItem> work;
+                  const std::function<void(long)>& progress, unsigned readAheadThreads) {
+    WorkList work(dataPath, readAheadThreads);
     // The caller's record is the root file; its children are taken, not copied.
     OidDef root = record;
     MakeOidItem(tree, caption, root, parentIndex, rootLink, 0, true, work);
 
     OidDef rec;
     long read = 1; // the root's
-    while (!work.empty()) {
-        const TWorkItem step = std::move(work.back());
-        work.pop_back();
+    while (!work.Empty()) {
+        TWorkItem step = work.Pop();
         const std::string fileId = FileIdOf(step.Entry);
         const std::string oid = TailOf(step.Entry);
         KeepLargest(report.LinkedOids, StrToInt(fileId));
@@ -184,8 +331,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
         if (fileId == kRootFileId) {
             link = ItemLink::Missing;
         } else {
-            const ReadResult result = ReadRecord(
-                dataPath() + RecordFileName(RecordKind::Oid, fileId), rec, &TryReadOidFile);
+            const ReadResult result = work.Read(step, fileId, rec);
             if (progress) progress(++read);
             if (result.State == ReadState::Absent) continue;
             if (result.State == ReadState::Failed) {
@@ -209,7 +355,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
 }
 
 void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dataPath,
-                   const std::function<void(long)>& progress) {
+                   const std::function<void(long)>& progress, unsigned readAheadThreads) {
     std::unique_ptr<OidDef> root;
     CreateOidDef(root);
     ItemLink link = ItemLink::Bound;
@@ -220,7 +366,7 @@ void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dat
         ClearOidDef(*root);
         link = ItemLink::Unreadable;
     }
-    BuildOidTree(tree, kOidPrefix, *root, 0, report, link, dataPath, progress);
+    BuildOidTree(tree, kOidPrefix, *root, 0, report, link, dataPath, progress, readAheadThreads);
     FreeOidDef(root);
 }
 
@@ -281,10 +427,10 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
 
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
                     int minimumItemLimit, const DataPathSource& dataPath,
-                    const LoadProgress& progress) {
+                    const LoadProgress& progress, unsigned readAheadThreads) {
     LoadReport report;
     LimitItemsToRegistry(tree, minimumItemLimit, dataPath);
-    LoadOidBranch(tree, report, dataPath, progress);
+    LoadOidBranch(tree, report, dataPath, progress, readAheadThreads);
     LoadRaBranch(tree, addName, report, dataPath);
     return report;
 }

@@ -16,8 +16,13 @@
 namespace nodaria {
 
 // Where the record files are: the settings file's data path, read anew for each file name,
-// unless a caller (the command-line tool's --data) names the directory itself.
+// unless a caller (the command-line tool's --data) names the directory itself. A source given
+// to a load that reads ahead is called from its threads too, so it must be thread-safe.
 using DataPathSource = std::function<std::string()>;
+
+// The threads the window reads record files ahead on: a few, one core left to the loading
+// thread; 0 on a single core.
+unsigned ReadAheadThreads();
 
 // A record the load skipped: its bare file name (00000012.OID) and why.
 struct LoadFailure {
@@ -51,14 +56,19 @@ void LimitItemsToRegistry(TOutline& tree, int minimum = kMaxItems,
                           const DataPathSource& dataPath = GetDataPath);
 
 // Adds the item of record (the root file) under parentIndex and loads the hierarchy below it.
-// rootLink marks the branch item: an unreadable root file is never written back.
+// rootLink marks the branch item: an unreadable root file is never written back. With
+// readAheadThreads, that many threads read the files of the items next in line ahead (each
+// file once, the data path asked for right before it); the tree, the report and the progress
+// come out exactly as from the serial load, on the calling thread.
 void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, int parentIndex,
                   LoadReport& report, ItemLink rootLink = ItemLink::Bound,
                   const DataPathSource& dataPath = GetDataPath,
-                  const std::function<void(long)>& progress = nullptr);
+                  const std::function<void(long)>& progress = nullptr,
+                  unsigned readAheadThreads = 0);
 // Reads 00000000.OID (if present) and builds the "Object Identifiers" branch.
 void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dataPath = GetDataPath,
-                   const std::function<void(long)>& progress = nullptr);
+                   const std::function<void(long)>& progress = nullptr,
+                   unsigned readAheadThreads = 0);
 
 // addName is called for each RA name in display order (fills the RA choice list).
 void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
@@ -70,9 +80,10 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
 // Called on the loading thread after each record file read, with the number read so far.
 using LoadProgress = std::function<void(long recordsRead)>;
 
-// Both branches under the top, the cap set from the data directory first.
+// Both branches under the top, the cap set from the data directory first. The RA branch is
+// one file and always read on the calling thread.
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
                     int minimumItemLimit = kMaxItems, const DataPathSource& dataPath = GetDataPath,
-                    const LoadProgress& progress = nullptr);
+                    const LoadProgress& progress = nullptr, unsigned readAheadThreads = 0);
 
 } // namespace nodaria

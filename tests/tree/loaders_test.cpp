@@ -1,3 +1,5 @@
+#include "store/file_ops.h"
+#include "store/store_error.h"
 #include "text/text.h"
 #include "tree/loaders.h"
 #include "tree/recording_listener.h"
@@ -5,9 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace nodaria {
 
@@ -34,6 +42,83 @@ struct OidLines {
     std::vector<std::string> asn1;
     bool draft = false;
 };
+
+// Every file opened while it is installed, with the thread that opened it.
+class OpenLog : public FileOps {
+public:
+    int Open(const std::string& path, int flags, mode_t mode) override {
+        {
+            const std::lock_guard lock(mutex_);
+            opens_.emplace_back(std::this_thread::get_id(), path);
+        }
+        return FileOps::Open(path, flags, mode);
+    }
+
+    std::vector<std::string> SortedPaths() const {
+        std::vector<std::string> paths;
+        for (const auto& open : opens_)
+            paths.push_back(open.second);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    // On every thread, each record file is opened right after the settings file.
+    bool SettingsBeforeEachRecord() const {
+        for (std::size_t k = 0; k < opens_.size(); ++k) {
+            if (!IsRecord(opens_[k].second)) continue;
+            std::size_t before = k;
+            while (before > 0 && opens_[before - 1].first != opens_[k].first)
+                --before;
+            if (before == 0 || opens_[before - 1].second != kSettingsFile) return false;
+        }
+        return true;
+    }
+    long RecordsOpenedOff(std::thread::id thread) const {
+        return static_cast<long>(
+            std::count_if(opens_.begin(), opens_.end(), [thread](const auto& open) {
+                return open.first != thread && IsRecord(open.second);
+            }));
+    }
+
+private:
+    static bool IsRecord(const std::string& path) {
+        return path.ends_with(".OID") || path.ends_with(".RA_");
+    }
+    std::mutex mutex_;
+    std::vector<std::pair<std::thread::id, std::string>> opens_;
+};
+
+// What a caller sees of one tree item.
+struct Shown {
+    std::string Line;
+    std::int32_t Data;
+    ItemLink Link;
+    bool Expanded;
+    bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> AllShown(const TOutline& tree) {
+    std::vector<Shown> items;
+    for (int i = 1; i <= tree.Count(); ++i) {
+        const TreeItem& item = tree.ItemAt(i);
+        items.push_back({tree.Lines(i - 1), item.Data, item.Link(), item.Expanded()});
+    }
+    return items;
+}
+
+void ExpectSameTree(const TOutline& serial, const TOutline& ahead) {
+    const std::vector<Shown> want = AllShown(serial);
+    const std::vector<Shown> got = AllShown(ahead);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k)
+        ASSERT_TRUE(got[k] == want[k])
+            << "item " << k + 1 << ": '" << got[k].Line << "' Data " << got[k].Data
+            << ", serially '" << want[k].Line << "' Data " << want[k].Data;
+    EXPECT_EQ(ahead.MaxItems(), serial.MaxItems());
+}
+
+// One load as the caller called it: the data path source, progress and read-ahead threads.
+using Load = std::function<void(TOutline&, LoadReport&, const DataPathSource&, const LoadProgress&,
+                                unsigned threads)>;
 
 // A fresh working directory with ./NODARIA.INI naming ./data/ as the data directory.
 class LoaderTest : public ::testing::Test {
@@ -84,12 +169,105 @@ protected:
         WriteLines(DataFile("00000000.RA_"), lines);
     }
 
+    // Loads serially into tree and report, then again reading ahead on one and on three
+    // threads into trees of their own: each of those must give all the serial load gave and,
+    // when the load ran to its end, make the same data path calls and open the same files.
+    void LoadBoth(const Load& load) {
+        const Seen serial = Run(load, tree, report, 0);
+        progress_ = serial.progress;
+        error_ = serial.error;
+        dataPathCalls_ = serial.dataPathCalls;
+        EXPECT_TRUE(serial.settingsBeforeEachRecord);
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads reading ahead");
+            TOutline twin;
+            LoadReport twinReport;
+            const Seen ahead = Run(load, twin, twinReport, threads);
+            ExpectSameTree(tree, twin);
+            EXPECT_THAT(twinReport.Failures, ::testing::ContainerEq(report.Failures));
+            EXPECT_EQ(twinReport.LinkedOids, report.LinkedOids);
+            EXPECT_EQ(twinReport.LinkedRas, report.LinkedRas);
+            EXPECT_EQ(ahead.progress, serial.progress);
+            EXPECT_EQ(ahead.error, serial.error);
+            if (serial.error.empty()) {
+                EXPECT_EQ(ahead.dataPathCalls, serial.dataPathCalls);
+                EXPECT_TRUE(ahead.opened == serial.opened) << "other files opened";
+            } else {
+                // A load that ends early drops the reads already under way or done ahead.
+                EXPECT_TRUE(std::includes(ahead.opened.begin(), ahead.opened.end(),
+                                          serial.opened.begin(), serial.opened.end()));
+            }
+            EXPECT_TRUE(ahead.settingsBeforeEachRecord);
+            readAhead_ = std::max(readAhead_, ahead.recordsReadAhead);
+        }
+    }
+    void LoadOid(bool mayFail = false) {
+        LoadBoth([](TOutline& t, LoadReport& r, const DataPathSource& path,
+                    const LoadProgress& progress,
+                    unsigned threads) { LoadOidBranch(t, r, path, progress, threads); });
+        if (!mayFail) {
+            EXPECT_EQ(error_, "");
+        }
+    }
+    void LoadAll(int minimumItemLimit, bool mayFail = false) {
+        LoadBoth([minimumItemLimit](TOutline& t, LoadReport& r, const DataPathSource& path,
+                                    const LoadProgress& progress, unsigned threads) {
+            r = LoadTree(t, nullptr, minimumItemLimit, path, progress, threads);
+        });
+        if (!mayFail) {
+            EXPECT_EQ(error_, "");
+        }
+    }
+
     TOutline tree;
     MirrorListener mirror{tree};
     LoadReport report;
     fs::path work_;
+    // Of the serial load: the counts it reported, what ended it, the data path calls.
+    std::vector<long> progress_;
+    std::string error_;
+    long dataPathCalls_ = 0;
+    // The most records a load reading ahead opened off the loading thread.
+    long readAhead_ = 0;
 
 private:
+    struct Seen {
+        std::vector<long> progress;
+        std::string error;
+        long dataPathCalls = 0;
+        std::vector<std::string> opened;
+        bool settingsBeforeEachRecord = false;
+        long recordsReadAhead = 0;
+    };
+
+    static Seen Run(const Load& load, TOutline& t, LoadReport& r, unsigned threads) {
+        Seen seen;
+        std::atomic<long> calls{0};
+        const DataPathSource path = [&calls] {
+            ++calls;
+            return GetDataPath();
+        };
+        const std::thread::id loading = std::this_thread::get_id();
+        const LoadProgress progress = [&seen, loading](long read) {
+            EXPECT_EQ(std::this_thread::get_id(), loading);
+            seen.progress.push_back(read);
+        };
+        OpenLog log;
+        {
+            const ScopedFileOps use(log);
+            try {
+                load(t, r, path, progress, threads);
+            } catch (const std::exception& e) {
+                seen.error = e.what();
+            }
+        }
+        seen.dataPathCalls = calls;
+        seen.opened = log.SortedPaths();
+        seen.settingsBeforeEachRecord = log.SettingsBeforeEachRecord();
+        seen.recordsReadAhead = log.RecordsOpenedOff(loading);
+        return seen;
+    }
+
     fs::path oldCwd_;
     std::string dataDir_;
 };
@@ -97,7 +275,7 @@ private:
 TEST_F(LoaderTest, WithoutRootFilesBothBranchesAreSingleExpandedItems) {
     UseDataDir(""); // bare file names in the working directory
     std::vector<std::string> names;
-    LoadOidBranch(tree, report);
+    LoadOid();
     LoadRaBranch(
         tree, [&](const std::string& name) { names.push_back(name); }, report);
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "Registration Authorities"));
@@ -122,7 +300,7 @@ TEST_P(CaptionTest, CaptionComesFromTheEntryAndTheChildFile) {
     const CaptionCase& c = GetParam();
     WriteOid(0, "", {"000000052.999"});
     WriteOid(5, OidLines{"000000052.999", {}, c.asn1, c.draft});
-    LoadOidBranch(tree, report);
+    LoadOid();
     ASSERT_EQ(tree.Count(), 2);
     EXPECT_EQ(tree.ItemAt(2).Text(), c.caption);
     EXPECT_EQ(tree.ItemAt(2).Data, 5);
@@ -148,7 +326,7 @@ TEST_F(LoaderTest, ChildrenInArcOrderEachWithItsWholeSubtree) {
     WriteOid(3, "2.5", {});
     WriteOid(6, "2.9", {"000000072.9.1"});
     WriteOid(7, "2.9.1", {});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree),
                 ElementsAre("Object Identifiers", "\tOID:2.5", "\tOID:2.9", "\t\tOID:2.9.1",
                             "\tOID:2.10", "\t\tOID:2.10.7", "\t\t\tOID:2.10.7.1"));
@@ -166,7 +344,7 @@ TEST_F(LoaderTest, NumberOnlyEntryIsMadeLikeTheBranchRootButBoundToNothing) {
     WriteOid(0, "", {"00000005"});
     WriteOid(5, "", {"000000062.999.1"});
     WriteOid(6, "2.999.1", {});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tObject Identifiers"));
     EXPECT_TRUE(tree.ItemAt(1).IsBound());
     EXPECT_EQ(tree.ItemAt(2).Data, 0);
@@ -190,7 +368,7 @@ TEST_P(BindingTest, AFileHoldingAnotherRecordBindsNothing) {
     WriteOid(0, "", {c.entry});
     WriteOid(7, OidLines{c.self, {"000000082.5.1"}, {"ident"}, true});
     WriteOid(8, "2.5.1", {});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", c.caption));
     EXPECT_EQ(tree.ItemAt(2).Data, 0);
     EXPECT_EQ(tree.ItemAt(2).Link(), ItemLink::Missing);
@@ -214,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoaderTest, LinksToTheRootFileBelowTheBranchRootAreBoundToNothing) {
     WriteOid(0, "", {"000000012.1", "000000002.7"});
     WriteOid(1, "2.1", {"000000002.1.1", "00000000"});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree),
                 ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tObject Identifiers",
                             "\t\tOID:2.1.1", "\tOID:2.7"));
@@ -234,7 +412,7 @@ TEST_F(LoaderTest, RecordUnderTwoParentsIsShownUnderBoth) {
     WriteOid(2, "2.2", {"000000032.2.3"});
     WriteOid(4, "2.4", {"000000032.1.3"});
     WriteOid(3, "2.1.3", {});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree),
                 ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tOID:2.1.3", "\tOID:2.2",
                             "\t\tOID:2.2.3", "\tOID:2.4", "\t\tOID:2.1.3"));
@@ -263,7 +441,7 @@ TEST_P(WideTest, ManyChildrenCollapseUnlessAChildExpands) {
         if (c.present) WriteOid(100 + k, "2.1." + std::to_string(k), {});
     }
     WriteOid(1, "2.1", entries);
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_EQ(tree.Count(), 2 + (c.present ? c.children : 0));
     EXPECT_EQ(tree.ItemAt(2).Expanded(), c.expanded);
     EXPECT_TRUE(tree.ItemAt(1).Expanded());
@@ -284,7 +462,7 @@ TEST_F(LoaderTest, CyclesEndAtTheFirstRepeatOnTheChain) {
     WriteOid(5, "2.5", {"000000052.5", "000000062.5.6"});
     WriteOid(6, "2.5.6", {"000000052.5"});
     WriteOid(7, "2.7", {"000000062.5.6"});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.5", "\t\tOID:2.5.6",
                                             "\tOID:2.7", "\t\tOID:2.5.6", "\t\t\tOID:2.5"));
     mirror.ExpectMatches();
@@ -296,7 +474,7 @@ TEST_F(LoaderTest, EntriesThatNameNoRecordNumberOpenNothing) {
     WriteLines(DataFile(" 0000008.OID"), {"VERS2022", "SELF000000082.8", "SUPR", "DRFT0"});
     WriteLines(DataFile("0008.OID"), {"VERS2022", "SELF000000082.8", "SUPR", "DRFT0"});
     WriteOid(0, "", {"../x00002.8", " 00000082.8", "0008"});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers"));
 }
 
@@ -318,7 +496,7 @@ TEST_P(UnreadableTest, RecordIsMarkedAndListedAndTheRestLoads) {
     std::ofstream(DataFile("00000002.OID"), std::ios::binary) << c.bytes;
     WriteOid(5, "2.2.5", {});
     WriteOid(3, "2.3", {});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.1", "\t\tOID:2.1.4",
                                             "\tOID:2.2", "\tOID:2.3"));
     EXPECT_EQ(tree.ItemAt(4).Link(), ItemLink::Unreadable);
@@ -354,7 +532,7 @@ TEST_F(LoaderTest, RecordOfAnotherVersionLoadsWithItsChildren) {
     WriteOid(0, "", {"000000022.2"});
     WriteLines(DataFile("00000002.OID"), {"VERS2020", "SELF000000022.2", "CHLD000000052.2.5"});
     WriteOid(5, "2.2.5", {});
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.2", "\t\tOID:2.2.5"));
     EXPECT_EQ(tree.ItemAt(2).Data, 2);
     EXPECT_TRUE(tree.ItemAt(2).IsBound());
@@ -369,7 +547,7 @@ TEST_F(LoaderTest, UnreadableRootFilesMarkTheirBranchItems) {
     WriteLines(DataFile("00000000.RA_"),
                {"VERS2024", "SELF00000000", "CHLD00000001ABC", "CDAT2024-00-10"});
     std::vector<std::string> names;
-    LoadOidBranch(tree, report);
+    LoadOid();
     LoadRaBranch(
         tree, [&](const std::string& name) { names.push_back(name); }, report);
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "Registration Authorities"));
@@ -389,10 +567,9 @@ TEST_F(LoaderTest, ProgressCountsEveryRecordFileReadFromTheRootOn) {
     WriteOid(1, "2.1", {"000000032.1.3"});
     WriteOid(2, "2.2", {});
     WriteOid(3, "2.1.3", {});
-    std::vector<long> counts;
-    LoadTree(tree, nullptr, kMaxItems, GetDataPath, [&](long read) { counts.push_back(read); });
+    LoadAll(kMaxItems);
     // 00000009.OID is missing: it was looked for all the same.
-    EXPECT_THAT(counts, ElementsAre(2, 3, 4, 5));
+    EXPECT_THAT(progress_, ElementsAre(2, 3, 4, 5));
     EXPECT_EQ(tree.Count(), 5);
 }
 
@@ -400,7 +577,7 @@ TEST_F(LoaderTest, MissingFilesAreNoFailure) {
     WriteOid(0, "", {"000000012.1", "000000022.2"});
     WriteOid(2, "2.2", {});
     fs::create_directory(DataFile("00000001.OID"));
-    LoadOidBranch(tree, report);
+    LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.2"));
     EXPECT_THAT(report.Failures, IsEmpty());
 }
@@ -416,7 +593,7 @@ TEST_F(LoaderTest, ChainDeeperThanTheTreeNestsSkipsTheRecordsBeyond) {
         oid = child;
     }
     WriteOid(999, "2.999", {});
-    LoadOidBranch(tree, report);
+    LoadOid();
     // Level 1 is the branch item: 255 records fit below it.
     EXPECT_EQ(tree.Count(), 1 + 255 + 1);
     EXPECT_EQ(tree.ItemAt(tree.Count()).Text(), "OID:2.999");
@@ -432,13 +609,75 @@ TEST_F(LoaderTest, RecordsThatEachListTheNextTwiceEndTheLoadAtTheItemCap) {
         const std::string next = Num(n + 1) + "2." + std::to_string(n + 1);
         WriteOid(n, "2." + std::to_string(n), {next, next});
     }
-    try {
-        LoadTree(tree, nullptr, 1000);
-        ADD_FAILURE() << "load did not fail";
-    } catch (const EOutlineError& e) {
-        EXPECT_STREQ(e.what(), "The tree holds at most 1000 items");
-    }
+    LoadAll(1000, true);
+    EXPECT_EQ(error_, "The tree holds at most 1000 items");
     EXPECT_EQ(tree.Count(), 1000);
+}
+
+// Read ahead through a wide branch, the records that do not load come out where and as the
+// serial load has them: one unreadable file in the middle and one early, one missing, one
+// listed twice, one holding another OID.
+TEST_F(LoaderTest, ReadingAheadThroughAWideBranchKeepsEveryItemAndFailureInPlace) {
+    constexpr int kChildren = 3000;
+    std::vector<std::string> entries;
+    for (int k = 0; k < kChildren; ++k) {
+        const int number = 100 + k;
+        const std::string oid = "2.1." + std::to_string(k);
+        entries.push_back(Num(number) + oid);
+        if (k == 2101) entries.push_back(Num(number) + oid);
+        if (k == 1234) continue;
+        if (k == 555 || k == 1501) {
+            std::ofstream(DataFile(Num(number) + ".OID"), std::ios::binary)
+                << (k == 555 ? "VERS2022\nSELF" + Num(number) + oid + "\n"
+                             : "VERS2022\r\nSELF" + Num(number) + oid + "\r\nCDAT2024-02-30\r\n");
+            continue;
+        }
+        std::vector<std::string> below;
+        if (k % 100 == 0) {
+            below.push_back(Num(10000 + k) + oid + ".1");
+            WriteOid(10000 + k, oid + ".1", {});
+        }
+        WriteOid(number, k == 1777 ? "2.9.9" : oid, below);
+    }
+    WriteOid(0, "", {"000000012.1", "000000022.2"});
+    WriteOid(1, "2.1", entries);
+    WriteOid(2, "2.2", {});
+    LoadOid();
+
+    EXPECT_THAT(
+        report.Failures,
+        ElementsAre(LoadFailure{Num(655) + ".OID", "lines end in LF, not CR LF"},
+                    LoadFailure{Num(1601) + ".OID", "CDAT line: Invalid argument to date encode"}));
+    // Every entry but the missing file, the one listed twice twice, 30 grandchildren.
+    EXPECT_EQ(tree.Count(), 1 + 1 + kChildren + 30 + 1);
+    EXPECT_EQ(tree.Lines(tree.Count() - 1), "\tOID:2.2");
+    // One call for each file name: the root's two, then one per entry.
+    EXPECT_EQ(dataPathCalls_, 2 + 2 + kChildren + 1 + 30);
+    EXPECT_GT(readAhead_, 0) << "nothing was read ahead";
+    mirror.ExpectMatches();
+}
+
+// A data path that cannot be had ends the load at the first child, whichever thread asked.
+TEST_F(LoaderTest, ADataPathThatFailsEndsTheLoadWhereTheSerialLoadEnds) {
+    std::vector<std::string> entries;
+    for (int k = 0; k < 200; ++k) {
+        entries.push_back(Num(100 + k) + "2." + std::to_string(k));
+        WriteOid(100 + k, "2." + std::to_string(k), {});
+    }
+    WriteOid(0, "", entries);
+    LoadBoth([](TOutline& t, LoadReport& r, const DataPathSource& path,
+                const LoadProgress& progress, unsigned threads) {
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        // The root file is looked for and read; every later call fails.
+        const DataPathSource failing = [path, calls] {
+            if (++*calls > 2) throw EIniFileError("Unable to write to ./NODARIA.INI");
+            return path();
+        };
+        LoadOidBranch(t, r, failing, progress, threads);
+    });
+    EXPECT_EQ(error_, "Unable to write to ./NODARIA.INI");
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers"));
+    EXPECT_THAT(progress_, IsEmpty());
 }
 
 TEST(LoadFailureMessage, ListsEachFileWithItsCauseAndCutsALongList) {
@@ -489,19 +728,19 @@ TEST_F(LoaderTest, RegistryLargerThanTheMinimumCapLoadsWhole) {
     }
     WriteOid(0, "", top);
     WriteRaRoot({"00000001ABC", "00000002DEF"});
-    const LoadReport loaded = LoadTree(tree, nullptr, 10);
+    LoadAll(10);
     // 26 OID files and the RA root: a cap of 108.
     EXPECT_EQ(tree.MaxItems(), 108);
     EXPECT_EQ(tree.Count(), 1 + 25 + 1 + 2);
     EXPECT_EQ(tree.Lines(tree.Count() - 1), "\tRA:DEF");
-    EXPECT_THAT(loaded.Failures, IsEmpty());
+    EXPECT_THAT(report.Failures, IsEmpty());
 }
 
 TEST_F(LoaderTest, RaBranchInNaturalOrderOfNameThenNumber) {
     WriteRaRoot({"00000003RA10", "00000007RA2", "00000001ABC", "00000008", "00000012XY",
                  "00000009XY", "00000004ABCD"});
     std::vector<std::string> names;
-    LoadOidBranch(tree, report);
+    LoadOid();
     LoadRaBranch(
         tree, [&](const std::string& name) { names.push_back(name); }, report);
     EXPECT_THAT(AllLines(tree),
