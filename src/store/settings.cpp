@@ -27,22 +27,14 @@ bool HasDataPathKey(const IniFile& ini) {
 } // namespace
 
 std::string GetDataPath() {
+    IniFile ini(kSettingsFile);
     std::string path;
-    bool present = false;
-    {
-        const IniFile ini(kSettingsFile);
-        present = HasDataPathKey(ini);
-        if (present) path = ini.ReadString("SETTINGS", "DATAPATH", "");
-    }
-    if (!present) {
-        // One writer at a time, on the file as it is now: another thread may have just
-        // written the key this call found missing.
+    if (HasDataPathKey(ini)) {
+        path = ini.ReadString("SETTINGS", "DATAPATH", "");
+    } else {
+        // Threads that all found the key missing replace the file one after another.
         const std::lock_guard lock(g_settingsWriting);
-        IniFile ini(kSettingsFile);
-        if (HasDataPathKey(ini))
-            path = ini.ReadString("SETTINGS", "DATAPATH", "");
-        else
-            ini.WriteString("SETTINGS", "DATAPATH", "");
+        ini.WriteString("SETTINGS", "DATAPATH", "");
     }
     if (!path.empty()) EnsureDataDir(path);
     return path;

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace nodaria {
 namespace {
@@ -146,6 +149,25 @@ TEST_F(SettingsTest, DataDirectoryIsCreatedOncePerRun) {
     WriteBytes("NODARIA.INI", "[SETTINGS]\nDATAPATH=later/\n");
     EXPECT_EQ(GetDataPath(), "later/");
     EXPECT_FALSE(fs::exists("later"));
+}
+
+// The tree loader reads ahead on threads, each asking for the data path.
+TEST_F(SettingsTest, ThreadsAskingAtOnceWriteTheMissingKeyWholeAndMakeTheDirectory) {
+    for (const std::string settings : {"", "[SETTINGS]\nDATAPATH=data/\n"}) {
+        SCOPED_TRACE(settings);
+        if (!settings.empty()) WriteBytes("NODARIA.INI", settings);
+        std::vector<std::string> paths(8);
+        std::vector<std::thread> threads;
+        for (std::string& path : paths)
+            threads.emplace_back([&path] { path = GetDataPath(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        const std::string expected = settings.empty() ? "" : "data/";
+        EXPECT_EQ(paths, std::vector<std::string>(8, expected));
+        EXPECT_EQ(ReadBytes("NODARIA.INI"),
+                  settings.empty() ? "[SETTINGS]\nDATAPATH=\n" : settings);
+    }
+    EXPECT_TRUE(fs::is_directory("data"));
 }
 
 TEST_F(SettingsTest, EnsureDataDirStripsOneSeparatorAndIgnoresFailures) {
