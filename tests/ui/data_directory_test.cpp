@@ -5,7 +5,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +185,55 @@ TEST_F(DataDirectoryTest, F5SavesThePageAndLoadsTheTreeAnew) {
     EXPECT_EQ(f.Edit3->text(), "Mine");
     EXPECT_NE(reg.Read("00000001.OID").find("DESCMine\r\n"), std::string::npos);
     EXPECT_NE(reg.Read("00000001.OID").find("CHLD000000022.7\r\n"), std::string::npos);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Whenever the event loop runs while the load's progress is on screen, makes the window a
+// little larger and paints the tree at once, as when its frame is dragged then.
+class ResizeDuringLoad : public QObject {
+public:
+    explicit ResizeDuringLoad(TForm1& form) : form_(form) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (form_.findChild<QProgressDialog*>("LoadProgress") == nullptr) return;
+            ++times;
+            form_.resize(form_.size() + QSize(1, 1));
+            form_.Outline1View->viewport()->repaint();
+        });
+        timer_.start(0);
+    }
+    int times = 0;
+
+private:
+    TForm1& form_;
+    QTimer timer_;
+};
+
+// F5 while the tree is on screen with an item selected: the old items are gone before the new
+// ones are all made, and a paint of the tree meanwhile would read freed items (the sanitizer
+// tells). Once the load has ended, the tree shows the new items.
+TEST_F(DataDirectoryTest, AWindowResizedAndPaintedDuringF5ReadsNoItemOfTheOldTree) {
+    std::vector<std::string> root = {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000012"};
+    for (int n = 10; n < 210; ++n) {
+        const std::string number = PadNumber(n, 8);
+        root.push_back("CHLD" + number + "3." + std::to_string(n));
+        reg.Write(number + ".OID", {"VERS2022", "SELF" + number + "3." + std::to_string(n),
+                                    "SUPR00000000", "DRFT0"});
+    }
+    reg.Write("00000000.OID", root);
+    TForm1& f = Start();
+    f.Outline1View->expandAll();
+    Click(FindItem(f, "OID:3.100"));
+    f.LoadProgressDelayMs = 0; // every load counts as a long one
+
+    {
+        ResizeDuringLoad resize(f);
+        QTest::keyClick(&f, Qt::Key_F5);
+        EXPECT_GT(resize.times, 0) << "the load let no event through";
+    }
+
+    EXPECT_EQ(f.Outline1.Count(), 2 + 1 + 200 + 1);
+    EXPECT_EQ(Selected(), FindItem(f, "OID:3.100"));
+    EXPECT_FALSE(f.grab().isNull());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
