@@ -367,7 +367,7 @@ public:
     ImportResult Run() {
         LearnRegistry();
         PlanRas();
-        if (options_.ra && !raNames_.count(*options_.ra))
+        if (options_.ra && !raNames_.count(*options_.ra) && !danglingRas_.count(*options_.ra))
             throw ImportError("--ra " + *options_.ra + ": no RA of that name");
         PlanOids();
         if (!options_.dryRun) Write();
@@ -400,6 +400,8 @@ private:
                 const ScannedFile* child = scan_.FindOid(childId);
                 if (!child && childId.size() == kFileIdWidth && IsAllDigits(childId))
                     dangling_[fileId + TailOf(entry)].push_back(entry);
+                // Listed already, but its file does not read: it must not be listed again.
+                if (child && !child->outcome.Ok()) unreadable_.emplace(TailOf(entry), child);
                 if (!child || !child->outcome.Ok() || !seen.insert(childId).second) continue;
                 present_.emplace(TailOf(entry), childId);
                 todo.emplace_back(childId, TailOf(entry));
@@ -409,10 +411,22 @@ private:
         int maxRa = scan_.maxRaNumber;
         if (const ScannedFile* root = scan_.FindRa(kRootFileId); root && root->ra)
             for (const auto& entry : root->ra->Children) {
-                if (IsAllDigits(FileIdOf(entry)) && FileIdOf(entry).size() == kFileIdWidth)
-                    maxRa = std::max(maxRa, std::stoi(FileIdOf(entry)));
+                const std::string fileId = FileIdOf(entry);
+                const bool numbered = IsAllDigits(fileId) && fileId.size() == kFileIdWidth;
+                if (numbered) {
+                    maxRa = std::max(maxRa, std::stoi(fileId));
+                    ++raTimesNamed_[fileId];
+                }
                 const std::string name = TrimBlanks(TailOf(entry));
-                if (!name.empty()) raNames_.insert(name);
+                if (name.empty()) continue;
+                const bool ownFile = numbered && fileId != kRootFileId;
+                const ScannedFile* file = ownFile ? scan_.FindRa(fileId) : nullptr;
+                if (ownFile && !file) {
+                    danglingRas_[name].push_back(entry);
+                    continue;
+                }
+                if (file && !file->outcome.Ok()) unreadableRas_.emplace(name, file);
+                raNames_.insert(name);
             }
         nextRa_ = std::max(maxRa + 1, 1);
     }
@@ -422,15 +436,29 @@ private:
         return FileIdText(next++);
     }
 
+    // Why a file that does not read is left alone, for the list of skipped entries.
+    static std::string CannotBeRead(const ScannedFile& file) {
+        return file.name + " could not be read (" + file.outcome.Cause + ")";
+    }
+
     void PlanRas() {
         for (const auto& ra : list_.ras) {
+            if (const auto bad = unreadableRas_.find(ra.name); bad != unreadableRas_.end()) {
+                result_.skipped.push_back(kRaPrefix + ra.name + ": listed in the RA root, but " +
+                                          CannotBeRead(*bad->second) + "; left alone");
+                continue;
+            }
             if (raNames_.count(ra.name)) {
                 result_.skipped.push_back(kRaPrefix + ra.name + ": already present");
                 continue;
             }
             raNames_.insert(ra.name);
             RaDef def;
-            def.FileId = TakeNumber(nextRa_);
+            def.FileId = TakeDanglingRaNumber(ra.name);
+            if (def.FileId.empty())
+                def.FileId = TakeNumber(nextRa_);
+            else
+                rasListedAlready_.insert(def.FileId);
             def.RaName = ra.name;
             def.ParentFileId = kRootFileId;
             def.ContactName = ra.contactName;
@@ -496,6 +524,39 @@ private:
         return number;
     }
 
+    // As for an OID: the RA root may list the RA already with a link to a file that is missing.
+    // The new record takes that link's number when nothing else names it; otherwise it gets a
+    // number of its own and the root loses its dangling entries of that name.
+    std::string TakeDanglingRaNumber(const std::string& name) {
+        const auto it = danglingRas_.find(name);
+        if (it == danglingRas_.end()) return {};
+        StringList& entries = it->second;
+        std::string number;
+        if (raTimesNamed_[FileIdOf(entries.front())] == 1) {
+            number = FileIdOf(entries.front());
+            entries.erase(entries.begin());
+        }
+        for (auto& entry : entries)
+            raUnlinks_.push_back(std::move(entry));
+        danglingRas_.erase(it);
+        return number;
+    }
+
+    // The OID or the nearest of its ancestors that a parent lists with a file that does not
+    // read, unless one that reads comes first; nothing may be listed there or below it.
+    const ScannedFile* UnreadableAt(const std::string& dotted, std::string& at) const {
+        for (std::string d = dotted;;) {
+            if (present_.count(d)) return nullptr;
+            if (const auto it = unreadable_.find(d); it != unreadable_.end()) {
+                at = d;
+                return it->second;
+            }
+            const auto dot = d.rfind('.');
+            if (dot == std::string::npos) return nullptr;
+            d.resize(dot);
+        }
+    }
+
     // The RA of a parent that is there already; it is rewritten, so it must have read whole.
     std::string ExistingParentRa(const std::string& fileId) {
         const ScannedFile* file = scan_.FindOid(fileId);
@@ -513,6 +574,15 @@ private:
         for (const auto& entry : list_.oids) {
             if (present_.count(entry.dotted)) {
                 result_.skipped.push_back(entry.dotted + ": already present");
+                continue;
+            }
+            std::string at;
+            if (const ScannedFile* bad = UnreadableAt(entry.dotted, at)) {
+                result_.skipped.push_back(at == entry.dotted
+                                              ? entry.dotted + ": listed in its parent, but " +
+                                                    CannotBeRead(*bad) + "; left alone"
+                                              : entry.dotted + ": not added below " + at +
+                                                    ", whose " + CannotBeRead(*bad));
                 continue;
             }
             if (const auto [it, fresh] = firstLine.emplace(entry.dotted, entry.line); !fresh) {
@@ -551,15 +621,20 @@ private:
         // A parent that only loses dangling links is rewritten all the same.
         for (const auto& [fileId, entries] : unlinks_)
             linksInto[fileId];
-        total_ = newRas_.size() + (newRas_.empty() ? 0 : 1) + newOids_.size() + linksInto.size();
+        // The RA root is rewritten only for what it gains or loses.
+        StringList raEntries;
+        for (const auto& ra : newRas_)
+            if (!rasListedAlready_.count(ra.FileId)) raEntries.push_back(ra.FileId + ra.RaName);
+        const bool rewriteRaRoot = !raEntries.empty() || !raUnlinks_.empty();
+        total_ = newRas_.size() + (rewriteRaRoot ? 1 : 0) + newOids_.size() + linksInto.size();
         if (options_.progress) options_.progress(0, total_);
 
         const std::string& path = options_.dataPath;
-        if (!newRas_.empty()) {
-            for (auto& ra : newRas_) {
-                WriteRaFile(path + RecordFileName(RecordKind::Ra, ra.FileId), ra);
-                Wrote();
-            }
+        for (auto& ra : newRas_) {
+            WriteRaFile(path + RecordFileName(RecordKind::Ra, ra.FileId), ra);
+            Wrote();
+        }
+        if (rewriteRaRoot) {
             const std::string rootName = path + RecordFileName(RecordKind::Ra, kRootFileId);
             RaDef root;
             const ReadOutcome read = TryReadRaFile(rootName, root);
@@ -573,8 +648,11 @@ private:
             } else {
                 root.Updated = Today();
             }
-            for (const auto& ra : newRas_)
-                root.Children.push_back(ra.FileId + ra.RaName);
+            for (const auto& entry : raUnlinks_)
+                root.Children.erase(std::remove(root.Children.begin(), root.Children.end(), entry),
+                                    root.Children.end());
+            for (auto& entry : raEntries)
+                root.Children.push_back(std::move(entry));
             WriteRaFile(rootName, root);
             Wrote();
         }
@@ -632,7 +710,14 @@ private:
     std::unordered_map<std::string, StringList> dangling_;
     std::unordered_map<std::string, int> timesNamed_;     // number -> entries that name it
     std::unordered_map<std::string, StringList> unlinks_; // parent -> dangling entries to drop
+    // Dotted -> the file of an entry that does not read.
+    std::unordered_map<std::string, const ScannedFile*> unreadable_;
     std::unordered_set<std::string> raNames_;
+    std::unordered_map<std::string, StringList> danglingRas_; // name -> entries, file missing
+    std::unordered_map<std::string, const ScannedFile*> unreadableRas_;
+    std::unordered_map<std::string, int> raTimesNamed_;    // number -> RA root entries naming it
+    StringList raUnlinks_;                                 // dangling RA root entries to drop
+    std::unordered_set<std::string> rasListedAlready_;     // new RAs whose entry is there
     std::unordered_map<std::string, std::size_t> planned_; // dotted -> index in newOids_
     std::vector<NewOid> newOids_;
     std::vector<RaDef> newRas_;

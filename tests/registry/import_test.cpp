@@ -5,6 +5,7 @@
 #include "store/directory_lock.h"
 #include "store/file_ops.h"
 #include "store/oid_file.h"
+#include "store/ra_file.h"
 #include "support/registry_dir.h"
 #include "text/text.h"
 
@@ -203,6 +204,94 @@ TEST(Import, ANewRecordTakesThePlaceOfADanglingLinkToIt) {
         const CheckReport check = CheckRegistry(CheckOptions{dir.Path(), ""});
         EXPECT_EQ(check.findings.size(), c.findings) << FormatFindings(check);
     }
+}
+
+// The RA side of the same: an RA the RA root lists but whose file is missing is made, and the
+// root lists it once afterwards.
+TEST(Import, ANewRaTakesThePlaceOfARootEntryWhoseFileIsMissing) {
+    const struct {
+        const char* name;
+        std::vector<std::string> entries; // CHLD lines of the RA root besides ACME's
+        const char* number;               // of the one ZED the root lists afterwards
+        bool rootUntouched;
+        std::size_t findings; // check's afterwards
+    } cases[] = {
+        {"nothing else names the number: it is reused", {"CHLD00000007ZED"}, "00000007", true, 0},
+        {"another entry names it too: a number of its own",
+         {"CHLD00000007ZED", "CHLD00000007OTHER"},
+         "00000008",
+         false,
+         1},
+        {"listed twice, both missing",
+         {"CHLD00000007ZED", "CHLD00000008ZED"},
+         "00000007",
+         false,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryDir dir;
+        WriteSmallRegistry(dir);
+        std::string root =
+            RecordBytes({"VERS2024", "SELF00000000", "SUPR00000000", "CHLD00000001ACME"});
+        for (const auto& line : c.entries)
+            root += line + "\r\n";
+        dir.Write("00000000.RA_", root);
+
+        const ImportResult result = Import(dir, "oid,ra,contact\r\n,ZED,Desk\r\n");
+
+        EXPECT_EQ(result.added, std::vector<std::string>{"RA:ZED"});
+        EXPECT_EQ(result.skipped, std::vector<std::string>{});
+        EXPECT_EQ(dir.Read("00000000.RA_") == root, c.rootUntouched);
+        RaDef rootRec;
+        ASSERT_TRUE(ReadRaFile(dir.Path() + "00000000.RA_", rootRec));
+        EXPECT_EQ(std::count_if(rootRec.Children.begin(), rootRec.Children.end(),
+                                [](const std::string& e) { return TailOf(e) == "ZED"; }),
+                  1)
+            << JoinLines(rootRec.Children);
+        EXPECT_TRUE(std::count(rootRec.Children.begin(), rootRec.Children.end(),
+                               std::string(c.number) + "ZED"))
+            << JoinLines(rootRec.Children);
+        RaDef zed;
+        ASSERT_TRUE(ReadRaFile(dir.Path() + c.number + ".RA_", zed));
+        EXPECT_EQ(zed.RaName, "ZED");
+        EXPECT_EQ(zed.ContactName, "Desk");
+        const CheckReport check = CheckRegistry(CheckOptions{dir.Path(), ""});
+        EXPECT_EQ(check.findings.size(), c.findings) << FormatFindings(check);
+    }
+}
+
+// A child whose file is there but does not read is listed already: import adds no second
+// entry for it or for anything below it, says why, and writes neither the record nor, for
+// that, its parent; the rest of the list goes in.
+TEST(Import, ARecordThatCannotBeReadIsReportedAndLeftAlone) {
+    RegistryDir dir;
+    WriteSmallRegistry(dir);
+    // Line ends converted to LF: the file no longer reads as a record.
+    dir.Write("00000005.OID", "VERS2022\nSELF000000052.999\nSUPR000000022\nDRFT0\n");
+    dir.Write("00000001.RA_", "VERS2024\nSELF00000001ACME\nSUPR00000000\n");
+    const auto before = dir.Read("00000005.OID");
+    const auto raRootBefore = dir.Read("00000000.RA_");
+
+    const ImportResult result =
+        Import(dir, "oid,title,ra\r\n2.999,again,\r\n2.999.3,below,\r\n2.7,other,\r\n,,ACME\r\n");
+
+    EXPECT_EQ(result.added, std::vector<std::string>{"2.7"});
+    EXPECT_EQ(result.skipped,
+              (std::vector<std::string>{
+                  "RA:ACME: listed in the RA root, but 00000001.RA_ could not be read (lines end "
+                  "in LF, not CR LF); left alone",
+                  "2.999: listed in its parent, but 00000005.OID could not be read (lines end in "
+                  "LF, not CR LF); left alone",
+                  "2.999.3: not added below 2.999, whose 00000005.OID could not be read (lines "
+                  "end in LF, not CR LF)"}));
+    EXPECT_EQ(dir.Read("00000005.OID"), before);
+    EXPECT_EQ(dir.Read("00000000.RA_"), raRootBefore);
+    OidDef parent;
+    ASSERT_TRUE(ReadOidFile(dir.Path() + "00000002.OID", parent));
+    EXPECT_EQ(parent.Children.size(), 2u) << JoinLines(parent.Children);
+    EXPECT_TRUE(std::count(parent.Children.begin(), parent.Children.end(), "000000052.999"))
+        << JoinLines(parent.Children);
 }
 
 TEST(Import, GivesEveryNewOidTheRaAskedFor) {
