@@ -59,7 +59,15 @@ std::string RaPageText(LoadedTree& loaded, int index) {
     const bool linked = Linked(loaded, index);
     if (linked) {
         const ReadOutcome read = TryReadRaFile(loaded.FileOf(index), rec);
-        if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
+        // The window shows an RA whose file is missing or cannot be opened as an empty record.
+        if (read.Status == ReadStatus::CannotOpen) {
+            ClearRaDef(rec);
+            std::fprintf(stderr, "nodaria-cli show: %s: %s; shown empty, as the window shows it\n",
+                         Latin1ToUtf8(loaded.FileOf(index)).c_str(),
+                         Latin1ToUtf8(read.Cause).c_str());
+        } else if (!read.Ok()) {
+            throw EInOutError(0, read.Cause, loaded.FileOf(index));
+        }
     }
     std::string out;
     Field(out, "Filename:",

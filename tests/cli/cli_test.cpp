@@ -336,6 +336,21 @@ TEST(Cli, ShowTakesWhatTreePrintsForALinkToNoRecord) {
               std::string::npos);
 }
 
+// The window shows an RA whose file is missing as an empty record under its file name; so does
+// show, and it says why on standard error.
+TEST(Cli, ShowsAnRaWhoseFileIsMissingAsAnEmptyRecord) {
+    RegistryDir data;
+    WriteRegistry(data);
+    data.Write("00000000.RA_", RecordBytes({"VERS2024", "SELF00000000", "SUPR00000000",
+                                            "CHLD00000001RA10", "CHLD00000005GONE"}));
+    const CliRun run = RunCli({"--data", data.Dir(), "show", "RA:GONE"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Filename: 00000005.RA_\nRA: GONE\nCreated: 0000-00-00\nName: \nE-Mail: \n"
+                       "Phone: \nUpdated: 0000-00-00\n");
+    EXPECT_EQ(run.err, "nodaria-cli show: " + data.Path() +
+                           "00000005.RA_: File not found; shown empty, as the window shows it\n");
+}
+
 TEST(Cli, ImportTakesAListAndTellsWhatItDid) {
     RegistryDir data, list;
     WriteRegistry(data);
