@@ -9,6 +9,7 @@
 
 #include "gen_cache.h"
 #include "report_support.h"
+#include "tree/loaders.h"
 
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
     }
     std::printf("empty registry: start-up %.0f ms, peak RSS %.1f MB\n", e.window,
                 static_cast<double>(e.rssKb) / 1024);
+    std::printf("the window read record files ahead on %u threads\n", nodaria::ReadAheadThreads());
     met &= Check("start-up " + Thousands(big) + " / " + Thousands(small) + " OIDs",
                  b.window / s.window, "x", 11.0);
     return met ? 0 : 0; // a missed target is reported, not a failure

@@ -9,6 +9,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -71,7 +72,7 @@ ReadResult ReadRootRecord(const std::string& name, Def& rec,
 
 // A child's record read ahead of its turn, or under way.
 struct ReadAheadSlot {
-    bool Ready = false;
+    std::atomic<bool> Ready = false;
     ReadResult Result;
     OidDef Record;
     std::exception_ptr Error;
@@ -85,15 +86,25 @@ struct TWorkItem {
     std::unique_ptr<ReadAheadSlot> Ahead; // set once a reader has taken it
 };
 
+// A short wait in a spin that keeps the core for the other hardware thread.
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // What the serial step does for a child: the data path asked for anew, then the one read.
 ReadResult ReadChild(const DataPathSource& dataPath, const std::string& fileId, OidDef& rec) {
     return ReadRecord(dataPath() + RecordFileName(RecordKind::Oid, fileId), rec, &TryReadOidFile);
 }
 
 // The loader's last-in-first-out work list. With threads, readers take the topmost items not
-// yet taken and read their files ahead, each item's file once, as its own turn would; the
-// loading thread reads an item nobody took itself, so it only ever waits for a read already
-// under way. The items are made, and every failure met, in the serial order all the same.
+// yet taken (below the very next one) and read their files ahead, each item's file once, as
+// its own turn would; the loading thread reads an item nobody took itself, so it only ever
+// waits for a read already under way. The items are made, and every failure met, in the
+// serial order all the same.
 class WorkList {
 public:
     WorkList(const DataPathSource& dataPath, unsigned threads) : dataPath_(dataPath) {
@@ -114,22 +125,32 @@ public:
     void Push(std::string entry, int parentIndex) {
         const std::lock_guard lock(mutex_);
         items_.push_back(TWorkItem{std::move(entry), parentIndex, nullptr});
+        changes_.fetch_add(1, std::memory_order_relaxed);
     }
     void Pushed() {
-        if (!readers_.empty()) work_.notify_all();
+        std::unique_lock lock(mutex_);
+        WakeReaders(lock);
     }
 
     TWorkItem Pop() {
         std::unique_lock lock(mutex_);
         TWorkItem step = std::move(items_.back());
         items_.pop_back();
+        changes_.fetch_add(1, std::memory_order_relaxed);
         if (step.Ahead) {
-            done_.wait(lock, [&step] { return step.Ahead->Ready; });
             --taken_;
+            if (!step.Ahead->Ready) {
+                // A read under way is about as long as a sleep and a wake.
+                lock.unlock();
+                for (int spin = 0; spin < kLoaderSpins && !step.Ahead->Ready; ++spin)
+                    std::this_thread::yield();
+                lock.lock();
+                loaderWaiting_ = true;
+                done_.wait(lock, [&step] { return step.Ahead->Ready.load(); });
+                loaderWaiting_ = false;
+            }
         }
-        lock.unlock();
-        // Room under the cap, or an item moved into the window.
-        if (!readers_.empty()) work_.notify_one();
+        WakeReaders(lock);
         return step;
     }
 
@@ -147,16 +168,37 @@ private:
     // Reads run at most this far ahead of the next item, and this many records wait read.
     static constexpr std::size_t kWindow = 64;
     static constexpr std::size_t kMostTaken = 1024;
+    // The next item is the loading thread's: a reader taking it would only make it wait.
+    static constexpr std::size_t kLeftToLoader = 1;
+    // A sleeping reader is woken only for this many files at once, and an idle one spins
+    // this long before it sleeps: a sleep and a wake for every file cost more than its read.
+    static constexpr std::size_t kWakeFor = 16;
+    static constexpr int kReaderSpins = 20000;
+    static constexpr int kLoaderSpins = 50;
+
+    static bool ToRead(const TWorkItem& item) {
+        return !item.Ahead && item.Entry.compare(0, 8, kRootFileId) != 0;
+    }
 
     // The topmost item within the window that no reader took and that names a file to read.
     TWorkItem* NextToRead() {
         if (taken_ >= kMostTaken) return nullptr;
         const std::size_t end = items_.size() > kWindow ? items_.size() - kWindow : 0;
-        for (std::size_t k = items_.size(); k > end; --k) {
-            TWorkItem& item = items_[k - 1];
-            if (!item.Ahead && item.Entry.compare(0, 8, kRootFileId) != 0) return &item;
-        }
+        for (std::size_t k = items_.size() - std::min(items_.size(), kLeftToLoader); k > end; --k)
+            if (ToRead(items_[k - 1])) return &items_[k - 1];
         return nullptr;
+    }
+
+    void WakeReaders(std::unique_lock<std::mutex>& lock) {
+        if (idle_ == 0 || taken_ + kWakeFor > kMostTaken) return;
+        const std::size_t end = items_.size() > kWindow ? items_.size() - kWindow : 0;
+        std::size_t waiting = 0;
+        for (std::size_t k = items_.size() - std::min(items_.size(), kLeftToLoader);
+             k > end && waiting < kWakeFor; --k)
+            waiting += ToRead(items_[k - 1]);
+        if (waiting < kWakeFor) return;
+        lock.unlock();
+        work_.notify_all();
     }
 
     void ReadAheadLoop() {
@@ -171,8 +213,26 @@ private:
             std::string fileId;
             {
                 std::unique_lock lock(mutex_);
-                TWorkItem* item = nullptr;
-                work_.wait(lock, [&] { return stop_ || (item = NextToRead()) != nullptr; });
+                TWorkItem* item = NextToRead();
+                int spins = 0;
+                while (!stop_ && item == nullptr) {
+                    if (spins < kReaderSpins) {
+                        const auto seen = changes_.load(std::memory_order_relaxed);
+                        lock.unlock();
+                        while (spins < kReaderSpins &&
+                               changes_.load(std::memory_order_relaxed) == seen) {
+                            ++spins;
+                            Pause();
+                        }
+                        lock.lock();
+                    } else {
+                        ++idle_;
+                        work_.wait(lock);
+                        --idle_;
+                        spins = 0;
+                    }
+                    item = NextToRead();
+                }
                 if (stop_) return;
                 item->Ahead = std::move(fresh);
                 ++taken_;
@@ -183,11 +243,9 @@ private:
             } catch (...) {
                 slot->Error = std::current_exception();
             }
-            {
-                const std::lock_guard lock(mutex_);
-                slot->Ready = true;
-            }
-            done_.notify_one();
+            const std::lock_guard lock(mutex_);
+            slot->Ready = true;
+            if (loaderWaiting_) done_.notify_one();
         }
     }
 
@@ -196,6 +254,7 @@ private:
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
+            changes_.fetch_add(1, std::memory_order_relaxed); // ends a reader's spin
         }
         work_.notify_all();
         for (std::thread& reader : readers_)
@@ -210,6 +269,9 @@ private:
     std::condition_variable work_; // readers wait for an item to take
     std::condition_variable done_; // the loading thread waits for a read under way
     std::size_t taken_ = 0;        // items a reader took that the loading thread has not
+    std::size_t idle_ = 0;         // readers waiting for work
+    std::atomic<unsigned> changes_{0};
+    bool loaderWaiting_ = false;
     bool stop_ = false;
 };
 
