@@ -7,6 +7,19 @@
 
 namespace nodaria {
 
+namespace {
+
+// The longest the program goes without painting while it works, before its progress window
+// shows as after: a window that stops painting for half a second looks hung.
+constexpr qint64 kPaintEveryMs = 50;
+
+// Painting only: a click or a key must not reach a window in the middle of a change.
+void PaintPending() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
 LoadProgressWindow::LoadProgressWindow(QWidget* owner, int delayMs)
     : owner_(owner), delayMs_(delayMs) {
     started_.start();
@@ -18,7 +31,13 @@ void LoadProgressWindow::RecordsRead(long count) {
     // The clock is looked at every 64 records: a million reads stay cheap.
     if (count % 64 != 0 && dialog_ == nullptr) return;
     const qint64 now = started_.elapsed();
-    if (now < delayMs_) return;
+    const bool showing = dialog_ == nullptr && now >= delayMs_;
+    if (!showing && now - lastPaint_ < kPaintEveryMs) return;
+    lastPaint_ = now;
+    if (now < delayMs_) {
+        PaintPending();
+        return;
+    }
     if (dialog_ == nullptr) {
         dialog_ = std::make_unique<QProgressDialog>(owner_);
         dialog_->setObjectName(QStringLiteral("LoadProgress"));
@@ -27,14 +46,10 @@ void LoadProgressWindow::RecordsRead(long count) {
         dialog_->setRange(0, 0); // how many there are is known only at the end
         dialog_->setMinimumDuration(0);
         dialog_->show();
-    } else if (now - lastPaint_ < 100) {
-        return;
     }
-    lastPaint_ = now;
     dialog_->setLabelText(
         QString::fromStdString("Reading the registry: " + GroupThousands(count) + " records read"));
-    // Painting only: a click or a key must not reach a window whose tree is half loaded.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PaintPending();
 }
 
 DeletionProgressWindow::DeletionProgressWindow(QWidget* owner, std::string oidCaption, int delayMs)
@@ -47,7 +62,13 @@ DeletionProgressWindow::~DeletionProgressWindow() = default;
 bool DeletionProgressWindow::Due(int count, bool force) {
     if (count % 64 != 0 && dialog_ == nullptr && !force) return false;
     const qint64 now = started_.elapsed();
-    if (now < delayMs_) return false;
+    const bool showing = dialog_ == nullptr && now >= delayMs_;
+    if (!showing && !force && now - lastPaint_ < kPaintEveryMs) return false;
+    lastPaint_ = now;
+    if (now < delayMs_) {
+        PaintPending();
+        return false;
+    }
     if (dialog_ == nullptr) {
         dialog_ = std::make_unique<QProgressDialog>(owner_);
         dialog_->setObjectName(QStringLiteral("DeleteProgress"));
@@ -57,10 +78,7 @@ bool DeletionProgressWindow::Due(int count, bool force) {
         dialog_->setMinimumDuration(0);
         if (removing_) dialog_->setCancelButton(nullptr);
         dialog_->show();
-    } else if (now - lastPaint_ < 100 && !force) {
-        return false;
     }
-    lastPaint_ = now;
     return true;
 }
 
@@ -84,8 +102,8 @@ void DeletionProgressWindow::FilesRemoved(int count, int total) {
     dialog_->setLabelText(QString::fromLatin1("Deleting " + caption_ + ": " +
                                               GroupThousands(count) + " of " +
                                               GroupThousands(total) + " files removed"));
-    // Painting only: nothing can be cancelled any more, and no click may reach the tree.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Nothing can be cancelled any more.
+    PaintPending();
 }
 
 } // namespace nodaria
