@@ -11,7 +11,7 @@ namespace nodaria {
 
 namespace {
 
-static_assert(sizeof(TreeItem) <= 64, "keep tree items small");
+static_assert(sizeof(TreeItem) <= 56, "keep tree items small");
 
 const char* const kOutOfRange = "Tree index out of range";
 const char* const kTooDeep = "Tree items nest at most 256 levels deep";
@@ -94,18 +94,26 @@ const char* CaptionPool::Store(std::string_view text) {
     return stored;
 }
 
-void TreeItem::SetText(const std::string& text) {
-    // The old text stays in the pool until the tree is cleared; renames are rare.
-    if (owner_ == nullptr) return;
-    if (std::string_view(text).substr(0, kShortMax) != Text()) {
-        ++owner_->version_;
-        text_ = owner_->captions_.Store(text);
-    }
-    if (owner_->listener_ != nullptr) owner_->listener_->TextChanged(this);
+TOutline* TreeItem::Owner() const {
+    // A removed item keeps its parent until it is destroyed, so it still finds the top.
+    const TreeItem* item = this;
+    while (item->parent_ != nullptr)
+        item = item->parent_;
+    return static_cast<const TOutline::TopItem*>(item)->owner;
 }
 
-TOutline::TOutline(int maxItems) : maxItems_(maxItems), top_(std::make_unique<TreeItem>()) {
-    top_->owner_ = this;
+void TreeItem::SetText(const std::string& text) {
+    // The old text stays in the pool until the tree is cleared; renames are rare.
+    TOutline* const owner = Owner();
+    if (std::string_view(text).substr(0, kShortMax) != Text()) {
+        ++owner->version_;
+        text_ = owner->captions_.Store(text);
+    }
+    if (owner->listener_ != nullptr) owner->listener_->TextChanged(this);
+}
+
+TOutline::TOutline(int maxItems) : maxItems_(maxItems), top_(std::make_unique<TopItem>()) {
+    top_->owner = this;
     top_->expanded_ = true;
 }
 
@@ -160,9 +168,8 @@ int TOutline::AddChildItem(int parentIndex, const std::string& text) {
     if (Count() >= maxItems_)
         throw EOutlineError("The tree holds at most " + std::to_string(maxItems_) + " items");
 
-    auto item = std::make_unique<TreeItem>();
+    std::unique_ptr<TreeItem> item(new TreeItem);
     TreeItem* raw = item.get();
-    raw->owner_ = this;
     raw->text_ = captions_.Store(text);
     raw->parent_ = parent;
     raw->level_ = static_cast<std::uint16_t>(parent->level_ + 1);

@@ -73,9 +73,12 @@ public:
 
 private:
     friend class TOutline;
-    // Ordered to pack into 64 bytes; a registry may hold a million items.
+    TreeItem() = default; // only a tree makes items: the one without a parent is its top
+    TOutline* Owner() const;
+
+    // Ordered to pack into 56 bytes; a registry may hold a million items, so the tree is
+    // found through the parents instead of a pointer in every item.
     int index_ = 0;
-    TOutline* owner_ = nullptr;
     const char* text_ = "";
     TreeItem* parent_ = nullptr;
     int row_ = 0;
@@ -161,9 +164,14 @@ private:
     void Select(TreeItem* item, bool scroll, bool alwaysRaise);
     void SetExpanded(TreeItem* item, bool expanded);
 
+    // The only item that knows its tree.
+    struct TopItem : TreeItem {
+        TOutline* owner = nullptr;
+    };
+
     int maxItems_;
     std::uint64_t version_ = 0;
-    std::unique_ptr<TreeItem> top_;
+    std::unique_ptr<TopItem> top_;
     std::vector<TreeItem*> order_; // order_[i-1] is item i
     TreeItem* selected_ = nullptr; // nullptr: the first row counts as selected
     TOutlineListener* listener_ = nullptr;
