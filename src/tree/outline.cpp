@@ -11,7 +11,7 @@ namespace nodaria {
 
 namespace {
 
-static_assert(sizeof(TreeItem) <= 56, "keep tree items small");
+static_assert(sizeof(TreeItem) <= 40, "keep tree items small");
 
 const char* const kOutOfRange = "Tree index out of range";
 const char* const kTooDeep = "Tree items nest at most 256 levels deep";
@@ -79,6 +79,51 @@ void TreeItem::operator delete(void* p, std::size_t size) noexcept {
         Slots().Give(p);
     else
         ::operator delete(p);
+}
+
+ChildList::~ChildList() {
+    clear();
+}
+
+const ChildList::value_type& ChildList::at(std::size_t k) const {
+    if (k >= size()) throw std::out_of_range("ChildList::at");
+    return begin()[k];
+}
+
+void ChildList::push_back(value_type item) {
+    const std::size_t count = size();
+    if (block_ == nullptr || count == block_->capacity) {
+        const std::size_t room = count == 0 ? 1 : 2 * count;
+        auto* grown =
+            static_cast<Block*>(::operator new(sizeof(Block) + room * sizeof(value_type)));
+        grown->size = static_cast<std::uint32_t>(count);
+        grown->capacity = static_cast<std::uint32_t>(room);
+        for (std::size_t k = 0; k < count; ++k) {
+            new (grown->Items() + k) value_type(std::move(block_->Items()[k]));
+            block_->Items()[k].~value_type();
+        }
+        ::operator delete(block_);
+        block_ = grown;
+    }
+    new (block_->Items() + count) value_type(std::move(item));
+    ++block_->size;
+}
+
+ChildList::value_type ChildList::Take(std::size_t k) {
+    value_type* items = block_->Items();
+    value_type taken = std::move(items[k]);
+    std::move(items + k + 1, items + block_->size, items + k);
+    items[--block_->size].~value_type();
+    return taken;
+}
+
+void ChildList::clear() {
+    if (block_ == nullptr) return;
+    // Detached first: the children's own destructors must not see a half-cleared list.
+    Block* const block = std::exchange(block_, nullptr);
+    for (std::size_t k = 0; k < block->size; ++k)
+        block->Items()[k].~value_type();
+    ::operator delete(block);
 }
 
 const char* CaptionPool::Store(std::string_view text) {
@@ -232,8 +277,7 @@ void TOutline::DeleteItem(int index) {
     if (listener_ != nullptr) listener_->BeginRemove(parent, row);
     auto& siblings = parent->children_;
     // Kept alive until the view has finished with the removal.
-    std::unique_ptr<TreeItem> doomed = std::move(siblings[static_cast<std::size_t>(row)]);
-    siblings.erase(siblings.begin() + row);
+    std::unique_ptr<TreeItem> doomed = siblings.Take(static_cast<std::size_t>(row));
     for (std::size_t k = static_cast<std::size_t>(row); k < siblings.size(); ++k)
         siblings[k]->row_ = static_cast<int>(k);
     order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(first),

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 namespace nodaria {
 
 class TOutline;
+class TreeItem;
 
 // A tree operation used outside its rules; what() is the failure's text.
 class EOutlineError : public std::runtime_error {
@@ -50,6 +52,44 @@ private:
     std::size_t used_ = kBlockSize; // in the last block
 };
 
+// The children of an item in one pointer: an item with children points at one block that
+// holds their count, its room and the children, so a leaf costs no more than the pointer.
+class ChildList {
+public:
+    using value_type = std::unique_ptr<TreeItem>;
+    using const_iterator = const value_type*;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    ChildList() = default;
+    ChildList(const ChildList&) = delete;
+    ChildList& operator=(const ChildList&) = delete;
+    ~ChildList();
+
+    std::size_t size() const { return block_ != nullptr ? block_->size : 0; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return block_ != nullptr ? block_->Items() : nullptr; }
+    const_iterator end() const { return begin() + size(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    const value_type& operator[](std::size_t k) const { return begin()[k]; }
+    const value_type& at(std::size_t k) const; // std::out_of_range past the end
+    const value_type& front() const { return *begin(); }
+    const value_type& back() const { return end()[-1]; }
+
+private:
+    friend class TOutline;
+    void push_back(value_type item);
+    value_type Take(std::size_t k); // out of the list; the later children move up
+    void clear();
+
+    struct Block {
+        std::uint32_t size;
+        std::uint32_t capacity;
+        value_type* Items() { return reinterpret_cast<value_type*>(this + 1); }
+    };
+    Block* block_ = nullptr;
+};
+
 class TreeItem {
 public:
     // A view into the tree's caption pool: it stays valid until the tree is cleared, also after
@@ -65,7 +105,7 @@ public:
     ItemLink Link() const { return link_; }
     void SetLink(ItemLink link) { link_ = link; }
     bool IsBound() const { return link_ == ItemLink::Bound; }
-    const std::vector<std::unique_ptr<TreeItem>>& Children() const { return children_; }
+    const ChildList& Children() const { return children_; }
 
     // Items take fixed slots from large blocks, without the allocator's overhead per item.
     static void* operator new(std::size_t size);
@@ -76,7 +116,7 @@ private:
     TreeItem() = default; // only a tree makes items: the one without a parent is its top
     TOutline* Owner() const;
 
-    // Ordered to pack into 56 bytes; a registry may hold a million items, so the tree is
+    // Ordered to pack into 40 bytes; a registry may hold a million items, so the tree is
     // found through the parents instead of a pointer in every item.
     int index_ = 0;
     const char* text_ = "";
@@ -85,7 +125,7 @@ private:
     std::uint16_t level_ = 0;
     bool expanded_ = false;
     ItemLink link_ = ItemLink::Bound;
-    std::vector<std::unique_ptr<TreeItem>> children_;
+    ChildList children_;
 };
 
 // What a view needs to mirror the model. Calls come in begin/end pairs where Qt needs them.

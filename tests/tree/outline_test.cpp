@@ -279,5 +279,33 @@ TEST_F(OutlineTest, ClearTreeEmptiesAndForgetsTheSelection) {
     mirror.ExpectMatches();
 }
 
+TEST(OutlineChildren, KeepTheirOrderThroughRemovalsAndAdditions) {
+    TOutline tree;
+    MirrorListener mirror{tree};
+    const int parent = tree.AddChildItem(0, "P");
+    for (int k = 0; k < 9; ++k)
+        tree.AddChildItem(parent, "c" + std::to_string(k));
+    tree.DeleteItem(parent + 4);
+    tree.DeleteItem(tree.LastChildIndex(parent));
+    tree.AddChildItem(parent, "c9");
+    EXPECT_THAT(AllLines(tree),
+                ElementsAre("P", "\tc0", "\tc1", "\tc2", "\tc4", "\tc5", "\tc6", "\tc7", "\tc9"));
+    ExpectConsistent(tree);
+    mirror.ExpectMatches();
+}
+
+TEST(OutlineRename, ChangesOnlyTheTreeTheItemIsIn) {
+    TOutline first;
+    TOutline second;
+    first.AddChildItem(0, "A");
+    const int deep = second.AddChildItem(second.AddChildItem(0, "B"), "B1");
+    const auto before = first.Version();
+    const auto secondBefore = second.Version();
+    second.ItemAt(deep).SetText("B1 renamed");
+    EXPECT_EQ(second.ItemAt(deep).Text(), "B1 renamed");
+    EXPECT_GT(second.Version(), secondBefore);
+    EXPECT_EQ(first.Version(), before);
+}
+
 } // namespace
 } // namespace nodaria
