@@ -8,6 +8,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace nodaria::test {
 namespace {
 
@@ -180,10 +182,23 @@ TEST_P(DeletionProgressTest, NamesTheOidCountsTheFilesAndCancelChangesNothing) {
         EXPECT_EQ(Snapshot(reg), before);
         EXPECT_GT(FindItem(*form, "OID:2"), 0);
     } else {
-        // Once the parent lets go, the removal is counted and Cancel is off the screen.
-        EXPECT_EQ(watch.labels, (Shown{{"Deleting OID:2: 64 files examined", true},
-                                       {"Deleting OID:2: 0 of 2 files removed", false},
-                                       {"Deleting OID:2: 2 of 2 files removed", false}}));
+        // Once the parent lets go, the removal is counted and Cancel is off the screen. A slow
+        // machine may show more counts between the first and the last of each stage.
+        const auto removal = std::find_if(watch.labels.begin(), watch.labels.end(), [](auto& l) {
+            return l.first.find("files removed") != std::string::npos;
+        });
+        ASSERT_NE(removal, watch.labels.begin());
+        ASSERT_GE(watch.labels.end() - removal, 2);
+        EXPECT_EQ(watch.labels.front(),
+                  Shown::value_type("Deleting OID:2: 64 files examined", true));
+        for (auto it = watch.labels.begin(); it != removal; ++it)
+            EXPECT_TRUE(it->first.find("files examined") != std::string::npos && it->second)
+                << it->first;
+        EXPECT_EQ(*removal, Shown::value_type("Deleting OID:2: 0 of 2 files removed", false));
+        EXPECT_EQ(watch.labels.back(),
+                  Shown::value_type("Deleting OID:2: 2 of 2 files removed", false));
+        for (auto it = removal; it != watch.labels.end(); ++it)
+            EXPECT_FALSE(it->second) << it->first;
         EXPECT_FALSE(reg.Exists("00000001.OID"));
         EXPECT_FALSE(reg.Exists("00000002.OID"));
         EXPECT_EQ(FindItem(*form, "OID:2"), 0);

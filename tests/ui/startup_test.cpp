@@ -8,6 +8,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <cstdio>
+
 namespace nodaria::test {
 namespace {
 
@@ -115,7 +117,12 @@ TEST_F(StartupTest, ALoadThatTakesLongShowsHowManyRecordsWereReadUntilItEnds) {
     QApplication::processEvents();
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.shown, 1);
-    EXPECT_EQ(watch.label, "Reading the registry: 64 records read");
+    // The first count shown is 64; a slow machine may show a later one before the load ends.
+    int count = 0;
+    ASSERT_EQ(std::sscanf(watch.label.c_str(), "Reading the registry: %d records read", &count), 1)
+        << watch.label;
+    EXPECT_GE(count, 64);
+    EXPECT_LE(count, 201);
     EXPECT_EQ(form->findChild<QProgressDialog*>("LoadProgress"), nullptr);
     EXPECT_EQ(form->Outline1.Count(), 202);
     EXPECT_EQ(Selected(), 1);
