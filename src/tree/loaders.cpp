@@ -345,7 +345,10 @@ int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int par
         // Record 0 belongs to the branch root alone.
         if (!branchRoot && link == ItemLink::Bound) link = ItemLink::Missing;
     } else {
-        index = tree.AddChildItem(parentIndex, OidCaption(caption, rec));
+        // A link whose file holds another record shows its own entry, not that record.
+        index =
+            tree.AddChildItem(parentIndex, link == ItemLink::Missing ? TrimBlanks(caption)
+                                                                     : OidCaption(caption, rec));
         // An unreadable item keeps the number of the file that failed, for its messages.
         tree.ItemAt(index).Data = link == ItemLink::Missing ? 0 : number;
     }

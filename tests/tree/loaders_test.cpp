@@ -356,20 +356,20 @@ struct BindingCase {
     const char* name;
     const char* entry; // under the root
     const char* self;  // the SELF value of the file the entry names
-    const char* caption;
 };
 
 class BindingTest : public LoaderTest, public ::testing::WithParamInterface<BindingCase> {};
 
 // Only the file that holds the linked record binds; any other leaves the item a link to a
-// missing record that no operation may act through, with its children unshown.
+// missing record that no operation may act through, with its children unshown and nothing of
+// the other record (its identifier, its draft mark) in its caption.
 TEST_P(BindingTest, AFileHoldingAnotherRecordBindsNothing) {
     const BindingCase& c = GetParam();
     WriteOid(0, "", {c.entry});
     WriteOid(7, OidLines{c.self, {"000000082.5.1"}, {"ident"}, true});
     WriteOid(8, "2.5.1", {});
     LoadOid();
-    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", c.caption));
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.5"));
     EXPECT_EQ(tree.ItemAt(2).Data, 0);
     EXPECT_EQ(tree.ItemAt(2).Link(), ItemLink::Missing);
     EXPECT_TRUE(tree.ItemAt(2).Expanded());
@@ -381,11 +381,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BindingTest,
     ::testing::Values(
         // A link left behind by an interrupted creation, its number since given to another.
-        BindingCase{"OtherOid", "000000072.5", "000000071.9", "\tOID:2.5 ident [DRAFT]"},
-        BindingCase{"OtherNumber", "000000072.5", "000000092.5", "\tOID:2.5 ident [DRAFT]"},
+        BindingCase{"OtherOid", "000000072.5", "000000071.9"},
+        BindingCase{"OtherNumber", "000000072.5", "000000092.5"},
         // A child created under an item whose parent number was lost.
-        BindingCase{"RootNumber", "000000072.5", "000000002.5", "\tOID:2.5 ident [DRAFT]"},
-        BindingCase{"OidLonger", "000000072.5", "000000072.5.0", "\tOID:2.5 ident [DRAFT]"}),
+        BindingCase{"RootNumber", "000000072.5", "000000002.5"},
+        BindingCase{"OidLonger", "000000072.5", "000000072.5.0"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The root file is the branch root's; any other link to it is a link to no record.
