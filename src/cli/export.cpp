@@ -18,11 +18,12 @@ template <class Def, class Read> Def ReadRecord(const std::string& fileName, Rea
 int RunExport(Context& context, const std::vector<std::string>& args) {
     const Args parsed = ParseArgs(args, {}, {"--format"});
     if (parsed.positionals.size() > 1) throw UsageError("export takes at most one OID");
-    std::string format = "csv";
+    std::string name = "csv";
     if (const auto it = parsed.values.find("--format"); it != parsed.values.end())
-        format = it->second;
-    if (format != "csv" && format != "json" && format != "asn1")
-        throw UsageError("--format is csv, json or asn1, not '" + format + "'");
+        name = it->second;
+    const ExportFormat* format = FindExportFormat(name);
+    if (format == nullptr || format->folder)
+        throw UsageError("--format is " + ExportFormatNames() + ", not '" + name + "'");
 
     LoadedTree loaded(context.DataPath());
     // An export that leaves records out unseen would pass for the registry.
@@ -51,31 +52,14 @@ int RunExport(Context& context, const std::vector<std::string>& args) {
         // A link to no record has nothing to export.
         if (tree.ItemAt(i).Link() == ItemLink::Missing) continue;
         if (loaded.IsOid(i)) {
-            auto rec = ReadRecord<OidDef>(loaded.FileOf(i), TryReadOidFile);
-            ExportedOid o;
-            o.dotted = loaded.KeyOf(i);
-            o.asn1Ids = rec.Asn1Ids;
-            SplitDescription(rec.Description, o.title, o.description);
-            o.ra = rec.Ra;
-            o.draft = rec.Draft;
-            o.created = rec.Created;
-            o.updated = rec.Updated;
-            oids.push_back(std::move(o));
+            oids.push_back(ExportedOidOf(loaded.KeyOf(i),
+                                         ReadRecord<OidDef>(loaded.FileOf(i), TryReadOidFile)));
         } else if (whole && loaded.IsRa(i)) {
-            auto rec = ReadRecord<RaDef>(loaded.FileOf(i), TryReadRaFile);
-            ExportedRa r;
-            r.name = loaded.KeyOf(i);
-            r.contactName = rec.ContactName;
-            r.contactEmail = rec.ContactEmail;
-            r.contactPhone = rec.ContactPhone;
-            r.created = rec.Created;
-            r.updated = rec.Updated;
-            ras.push_back(std::move(r));
+            ras.push_back(
+                ExportedRaOf(loaded.KeyOf(i), ReadRecord<RaDef>(loaded.FileOf(i), TryReadRaFile)));
         }
     }
-    if (format == "csv") Print(ExportCsv(oids, ras));
-    if (format == "json") Print(ExportJson(oids, ras));
-    if (format == "asn1") Print(ExportAsn1(oids));
+    Print(format->text(oids, ras));
     return kOk;
 }
 

@@ -1,8 +1,14 @@
 #include "registry/export.h"
 
 #include "registry/utf8.h"
+#include "store/file_ops.h"
+#include "store/store_error.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -119,6 +125,69 @@ std::string ExportAsn1(const std::vector<ExportedOid>& oids) {
         named.emplace(o.dotted, id);
     }
     return out + "\nEND\n";
+}
+
+ExportedOid ExportedOidOf(const std::string& dotted, const OidDef& rec) {
+    ExportedOid o;
+    o.dotted = dotted;
+    o.asn1Ids = rec.Asn1Ids;
+    SplitDescription(rec.Description, o.title, o.description);
+    o.ra = rec.Ra;
+    o.draft = rec.Draft;
+    o.created = rec.Created;
+    o.updated = rec.Updated;
+    return o;
+}
+
+ExportedRa ExportedRaOf(const std::string& name, const RaDef& rec) {
+    ExportedRa r;
+    r.name = name;
+    r.contactName = rec.ContactName;
+    r.contactEmail = rec.ContactEmail;
+    r.contactPhone = rec.ContactPhone;
+    r.created = rec.Created;
+    r.updated = rec.Updated;
+    return r;
+}
+
+const std::vector<ExportFormat>& ExportFormats() {
+    static const std::vector<ExportFormat> formats = {
+        {"csv", "CSV (RFC 4180), read back by import", ".csv", false, ExportCsv, nullptr},
+        {"json", "JSON, the lists \"oids\" and \"ras\"", ".json", false, ExportJson, nullptr},
+        {"asn1", "ASN.1 module of value assignments", ".asn", false,
+         [](const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>&) {
+             return ExportAsn1(oids);
+         },
+         nullptr},
+    };
+    return formats;
+}
+
+const ExportFormat* FindExportFormat(const std::string& name) {
+    for (const ExportFormat& format : ExportFormats())
+        if (format.name == name) return &format;
+    return nullptr;
+}
+
+std::string ExportFormatNames() {
+    const auto& formats = ExportFormats();
+    std::string out;
+    for (std::size_t k = 0; k < formats.size(); ++k)
+        out += (k == 0 ? "" : k + 1 == formats.size() ? " or " : ", ") + formats[k].name;
+    return out;
+}
+
+void WriteExport(const ExportFormat& format, const std::vector<ExportedOid>& oids,
+                 const std::vector<ExportedRa>& ras, const std::string& target) {
+    if (!format.folder) {
+        SaveFileAtomically(target, format.text(oids, ras));
+        return;
+    }
+    if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST) {
+        const int err = errno;
+        throw EInOutError(err, std::strerror(err), target);
+    }
+    format.writeFolder(oids, ras, target);
 }
 
 } // namespace nodaria

@@ -1,6 +1,8 @@
 #include "asn1_module.h"
 #include "registry/export.h"
 #include "registry/import.h"
+#include "store/store_error.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -99,6 +101,35 @@ TEST(Export, Asn1ModuleNamesARepeatedIdentifierAfterItsOid) {
                       "extension-2-8-1 OBJECT IDENTIFIER ::= { extension-2-8 1 }\n"
                       "\nEND\n");
     EXPECT_TRUE(test::Asn1ModuleFaults(module).empty());
+}
+
+TEST(Export, WriteExportPutsTheFormatsTextInTheFileOrFillsAFolderItMakes) {
+    const test::TempDir out;
+    for (const ExportFormat& format : ExportFormats()) {
+        SCOPED_TRACE(format.name);
+        EXPECT_EQ(FindExportFormat(format.name), &format);
+        ASSERT_FALSE(format.folder);
+        const std::string file = out.Path("registry" + format.suffix);
+        WriteExport(format, SampleOids(), SampleRas(), file);
+        EXPECT_EQ(test::ReadBytes(file), format.text(SampleOids(), SampleRas()));
+    }
+    EXPECT_EQ(FindExportFormat("xml"), nullptr);
+    EXPECT_EQ(ExportFormatNames(), "csv, json or asn1");
+
+    ExportFormat site{"site",
+                      "pages",
+                      "",
+                      true,
+                      nullptr,
+                      [](const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>&,
+                         const std::string& dir) {
+                          test::WriteBytes(dir + "/index", std::to_string(oids.size()));
+                      }};
+    WriteExport(site, SampleOids(), {}, out.Path("site"));
+    EXPECT_EQ(out.Read("site/index"), "4");
+    // The folders above the target are not made.
+    EXPECT_THROW(WriteExport(site, SampleOids(), {}, out.Path("none/site")), EInOutError);
+    EXPECT_THROW(WriteExport(ExportFormats().front(), {}, {}, out.Path("none/a.csv")), EInOutError);
 }
 
 } // namespace
