@@ -1,5 +1,7 @@
 #include "registry/rules.h"
 
+#include <algorithm>
+
 namespace nodaria {
 
 bool IsValidArcNumber(const std::string& s) {
@@ -38,6 +40,42 @@ std::optional<std::string> ArcLimitError(const std::string& parentOid, const std
 char RaNameChar(char c) {
     const char raised = AsciiUpper(c);
     return raised == '-' || IsAsciiUpper(raised) ? raised : '\0';
+}
+
+std::string RaiseRaName(const std::string& typed) {
+    std::string name = typed;
+    for (char& c : name)
+        if (IsAsciiLower(c)) c = AsciiUpper(c);
+    return name;
+}
+
+std::string ChildOid(const std::string& parentOid, const std::string& arc) {
+    return parentOid.empty() ? arc : parentOid + "." + arc;
+}
+
+std::optional<std::string> NewArcRefusal(const std::string& parentOid, const std::string& arc,
+                                         const ListedCheck& listed) {
+    if (!IsValidArcNumber(arc)) return kNotAValidNumber;
+    const std::string oid = ChildOid(parentOid, arc);
+    // Cutting it would silently create a different OID.
+    if (oid.size() > kDottedOidMax) return kOidTooLong;
+    if (listed(oid)) return kItemAlreadyExists;
+    return ArcLimitError(parentOid, arc);
+}
+
+std::optional<std::string> NewAsn1IdRefusal(const StringList& ids, const std::string& id) {
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return kItemAlreadyExists;
+    if (!IsValidAsn1Identifier(id)) return kInvalidIdentifier;
+    return std::nullopt;
+}
+
+std::optional<std::string> NewRaRefusal(const std::string& name, const ListedCheck& listed) {
+    if (name.empty() ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return RaNameChar(c) == c; }))
+        return kInvalidRaName;
+    if (name.size() > kRaNameMax) return kRaNameTooLong;
+    if (listed(name)) return kItemAlreadyExists;
+    return std::nullopt;
 }
 
 } // namespace nodaria

@@ -6,6 +6,7 @@
 #include "text/text.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,36 @@ std::optional<std::string> ArcLimitError(const std::string& parentOid, const std
 // What a character typed into a new RA's name becomes: small letters are raised, capitals and
 // "-" stay; 0 when it is refused.
 char RaNameChar(char c);
+// A name as the new RA's field makes it of typed text: small letters raised, the rest as it is.
+std::string RaiseRaName(const std::string& typed);
+
+// The refusals both faces give, in the words the program has always used.
+inline constexpr const char* kNotAValidNumber = "Not a valid number";
+inline constexpr const char* kItemAlreadyExists = "Item already exists";
+inline constexpr const char* kInvalidIdentifier = "Invalid alphanumeric identifier";
+inline constexpr const char* kOidTooLong = "OID too long";
+inline constexpr const char* kInvalidRaName = "Not a valid RA name: capital letters and hyphens";
+inline constexpr const char* kRaNameTooLong = "RA name too long";
+
+// Tells whether the parent already has a child of this dotted OID, or an RA of this name: the
+// window asks its tree, which is what the user sees.
+using ListedCheck = std::function<bool(const std::string&)>;
+
+// The dotted OID of arc below parentOid (empty: the root).
+std::string ChildOid(const std::string& parentOid, const std::string& arc);
+
+// Why arc (trimmed, not empty) cannot be made below parentOid, in the order the checks have
+// always run: the number, its room in a record line, a child of that OID, the parent's limit.
+// Nothing when it can.
+std::optional<std::string> NewArcRefusal(const std::string& parentOid, const std::string& arc,
+                                         const ListedCheck& listed);
+
+// Why id cannot join the identifiers ids: an equal entry first, so that a text failing both
+// is a duplicate, then the identifier rule.
+std::optional<std::string> NewAsn1IdRefusal(const StringList& ids, const std::string& id);
+
+// Why name (trimmed, not empty) cannot be a new RA: the field's characters, its room in the
+// RA root's entry, an RA of that name.
+std::optional<std::string> NewRaRefusal(const std::string& name, const ListedCheck& listed);
 
 } // namespace nodaria

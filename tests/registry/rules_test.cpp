@@ -79,6 +79,58 @@ TEST(RaNameCharTest, RaisesSmallLettersKeepsCapitalsAndHyphenRefusesTheRest) {
     EXPECT_EQ(got, "AZAZ-########");
 }
 
+// Each refusal comes from the first check that fails, in the order the checks have always run:
+// a duplicate is named before its parent's limit, a bad number before a duplicate.
+TEST(NewArcRefusalTest, NamesTheFirstCheckThatFails) {
+    const struct {
+        std::string parentOid;
+        std::string arc;
+        std::string listed;  // the one child the parent has
+        std::string refusal; // empty: accepted
+    } cases[] = {
+        {"", "2", "", ""},
+        {"", "3", "", "Number must not exceed 2"},
+        {"", "3", "3", "Item already exists"},
+        {"1", "40", "1.40", "Item already exists"},
+        {"1", "40", "1.4", "Number must not exceed 39"},
+        {"1.3", "6", "1.3.6", "Item already exists"},
+        {"1.3", "6", "1.3.60", ""},
+        {"1.3", "06", "1.3.06", "Not a valid number"},
+        {"2", std::string(kDottedOidMax - 1, '1'), "", "OID too long"},
+        {"2", std::string(kDottedOidMax - 2, '1'), "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = NewArcRefusal(c.parentOid, c.arc, [&](const std::string& oid) {
+            EXPECT_EQ(oid, ChildOid(c.parentOid, c.arc));
+            return oid == c.listed;
+        });
+        EXPECT_EQ(refusal.value_or(""), c.refusal) << c.parentOid << " + " << c.arc;
+    }
+}
+
+TEST(NewAsn1IdRefusalTest, ADuplicateIsNamedBeforeTheRule) {
+    const StringList ids{"internet", "Bad id"};
+    EXPECT_EQ(NewAsn1IdRefusal(ids, "private"), std::nullopt);
+    EXPECT_EQ(NewAsn1IdRefusal(ids, "internet").value_or(""), "Item already exists");
+    EXPECT_EQ(NewAsn1IdRefusal(ids, "Bad id").value_or(""), "Item already exists");
+    EXPECT_EQ(NewAsn1IdRefusal(ids, "Internet").value_or(""), "Invalid alphanumeric identifier");
+    EXPECT_EQ(NewAsn1IdRefusal(ids, "interneT"), std::nullopt);
+}
+
+TEST(NewRaRefusalTest, TakesTheFieldsCharactersWithinTheEntrysRoom) {
+    const auto listed = [](const std::string& name) { return name == "ACME"; };
+    EXPECT_EQ(NewRaRefusal("ACME-EAST", listed), std::nullopt);
+    EXPECT_EQ(NewRaRefusal("ACME", listed).value_or(""), "Item already exists");
+    for (const std::string name : {"acme", "AC ME", "ACME_1", "CAF\xc9", ""})
+        EXPECT_EQ(NewRaRefusal(name, listed).value_or(""),
+                  "Not a valid RA name: capital letters and hyphens")
+            << name;
+    EXPECT_EQ(NewRaRefusal(std::string(kRaNameMax, 'A'), listed), std::nullopt);
+    EXPECT_EQ(NewRaRefusal(std::string(kRaNameMax + 1, 'A'), listed).value_or(""),
+              "RA name too long");
+    EXPECT_EQ(RaiseRaName("acme-East 1"), "ACME-EAST 1");
+}
+
 // The limits follow from a line of 255 characters with a 4-character tag.
 TEST(FieldLimitTest, LimitsFollowFromTheRecordLine) {
     EXPECT_EQ(kLineValueMax, 251u);

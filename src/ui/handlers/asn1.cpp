@@ -62,10 +62,10 @@ void TForm1::RestoreShownCaption() {
 void TForm1::Button1Click() {
     const QString id = Edit7->text();
     if (id.isEmpty()) return;
-    // Duplicates first: a text that fails both tests is reported as a duplicate.
+    StringList ids;
     for (int i = 0; i < ListBox1->count(); ++i)
-        if (ListBox1->item(i)->text() == id) ShowError("Item already exists");
-    if (!IsValidAsn1Identifier(FromQString(id))) ShowError("Invalid alphanumeric identifier");
+        ids.push_back(FromQString(ListBox1->item(i)->text()));
+    if (const auto refusal = NewAsn1IdRefusal(ids, FromQString(id))) ShowError(*refusal);
     ListBox1->addItem(id);
     RefreshOidCaption();
     Edit7->clear();

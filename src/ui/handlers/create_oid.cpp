@@ -1,5 +1,6 @@
 // Creating a child OID below the shown OID (Button4) or below the root (Button5).
 #include "registry/rules.h"
+#include "tree/children.h"
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
@@ -7,28 +8,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
-#include <optional>
-
 namespace nodaria {
-
-namespace {
-
-// Why the arc cannot be created as oid below the item parent, in the order the checks have
-// always run; nothing when it can.
-std::optional<std::string> NewArcRefusal(const TOutline& tree, int parent,
-                                         const std::string& parentOid, const std::string& arc,
-                                         const std::string& oid) {
-    if (!IsValidArcNumber(arc)) return "Not a valid number";
-    // Cutting it would silently create a different OID.
-    if (oid.size() > kDottedOidMax) return "OID too long";
-    if (AnyChildItem(tree, parent, [&](const TreeItem& item) {
-            return FirstWord(TrimBlanks(std::string(item.Text()))) == kOidPrefix + oid;
-        }))
-        return "Item already exists";
-    return ArcLimitError(parentOid, arc);
-}
-
-} // namespace
 
 void TForm1::Button4Click() {
     const int page = Notebook1->currentIndex();
@@ -40,9 +20,11 @@ void TForm1::Button4Click() {
     if (arc.empty()) return;
     const std::string parentOid =
         page == kPageOid ? AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize) : "";
-    const std::string oid = page == kPageOid ? parentOid + "." + arc : arc;
+    const std::string oid = ChildOid(parentOid, arc);
     const int selected = Outline1.SelectedIndex();
-    if (const auto refusal = NewArcRefusal(Outline1, selected, parentOid, arc, oid))
+    if (const auto refusal = NewArcRefusal(parentOid, arc, [&](const std::string& dotted) {
+            return HasChildOid(Outline1, selected, dotted);
+        }))
         ShowError(*refusal);
 
     TreeItem& parentItem = Outline1.ItemAt(selected);

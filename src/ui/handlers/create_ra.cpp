@@ -1,4 +1,6 @@
 // Creating an RA from the RAIntro page (Button7).
+#include "registry/rules.h"
+#include "tree/children.h"
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
@@ -13,10 +15,10 @@ void TForm1::Button7Click() {
     if (name.empty()) return;
     const int selected = Outline1.SelectedIndex();
     if (!ActThrough(Outline1.ItemAt(selected))) return;
-    if (AnyChildItem(Outline1, selected, [&](const TreeItem& item) {
-            return TrimBlanks(std::string(item.Text())) == kRaPrefix + name;
+    if (const auto refusal = NewRaRefusal(name, [&](const std::string& listed) {
+            return HasChildRa(Outline1, selected, listed);
         }))
-        ShowError("Item already exists");
+        ShowError(*refusal);
 
     Notes notes;
     const OwnChanges own(*this);

@@ -3,6 +3,7 @@
 
 #include "registry/registry.h"
 #include "store/vocabulary.h"
+#include "tree/children.h"
 #include "tree/outline.h"
 
 #include <string>
@@ -35,11 +36,6 @@ private:
     Form& form_;
 };
 
-// The first word of a caption: the "OID:" part, without identifier and draft mark.
-inline std::string FirstWord(const std::string& s) {
-    return s.substr(0, s.find(' '));
-}
-
 // The record an OID item names: {0, ""} for the branch root alone. Any other item that is not
 // an OID's names no record, and the registry refuses it.
 inline OidRef OidRefOf(const TreeItem& item) {
@@ -48,15 +44,6 @@ inline OidRef OidRefOf(const TreeItem& item) {
         return {item.Data, AfterPrefix(FirstWord(text), kOidPrefixSize)};
     if (text == kOidBranchCaption && item.Level() == 1) return {};
     return {item.Data, text};
-}
-
-// True when a child item of the item at index satisfies matches.
-template <class F> bool AnyChildItem(const TOutline& tree, int index, F&& matches) {
-    if (!tree.HasChildItems(index)) return false;
-    const int last = tree.LastChildIndex(index);
-    for (int i = tree.FirstChildIndex(index); i <= last; ++i)
-        if (matches(tree.ItemAt(i))) return true;
-    return false;
 }
 
 } // namespace nodaria
