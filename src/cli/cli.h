@@ -2,7 +2,7 @@
 // What the commands of nodaria-cli share: the data directory, arguments, output.
 
 #include "store/vocabulary.h"
-#include "tree/outline.h"
+#include "tree/loaded_tree.h"
 
 #include <optional>
 #include <set>
@@ -12,6 +12,10 @@
 #include <vector>
 
 namespace nodaria::cli {
+
+// Runs the command line (the arguments after the program's name) and returns the exit
+// status; every message has been written when it returns.
+int RunCommandLine(const std::vector<std::string>& args);
 
 // Exit statuses.
 inline constexpr int kOk = 0;
@@ -66,30 +70,12 @@ void Print(const std::string& utf8);
 void FlushOutput();
 std::string ArgToLatin1(const std::string& arg);
 
-// The tree as the window loads it at start-up, with a lookup by dotted OID and RA name.
-class LoadedTree {
+// The tree as the window loads it at start-up, each record it skipped named on standard
+// error: the window names them in one message and goes on, and so does every command.
+class CommandTree : public LoadedTree {
 public:
-    explicit LoadedTree(const std::string& dataPath);
-    TOutline& Tree() { return tree_; }
-    const std::string& DataPath() const { return dataPath_; }
-    // The first item in tree order; 0 when there is none.
-    int FindOid(const std::string& dotted) const;
-    int FindRa(const std::string& name) const;
-    // "1.3.6" of an OID item, the name of an RA item.
-    std::string KeyOf(int index) const;
-    bool IsOid(int index) const;
-    bool IsRa(int index) const;
-    // The record file of an item: data path, number, extension.
-    std::string FileOf(int index) const;
-    // Records the load skipped because they could not be read.
-    std::size_t Failures() const { return failures_; }
-
-private:
-    std::string dataPath_;
-    std::size_t failures_ = 0;
-    TOutline tree_;
-    std::unordered_map<std::string, int> oids_;
-    std::unordered_map<std::string, int> ras_;
+    explicit CommandTree(const std::string& dataPath);
+    std::size_t Failures() const { return Report().Failures.size(); }
 };
 
 // "OID:1.3" and "1.3" give "1.3"; "RA:ACME" gives "ACME".

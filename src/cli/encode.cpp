@@ -25,7 +25,7 @@ int RunEncode(Context& context, const std::vector<std::string>& args) {
     } catch (const NotationError& e) {
         return Refuse("encode", e);
     }
-    LoadedTree loaded(context.DataPath());
+    CommandTree loaded(context.DataPath());
     const auto firstIdentifier = [&](const std::string& prefix) {
         const int index = loaded.FindOid(prefix);
         if (index == 0) return std::string();

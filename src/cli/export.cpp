@@ -25,7 +25,7 @@ int RunExport(Context& context, const std::vector<std::string>& args) {
     if (format == nullptr || format->folder)
         throw UsageError("--format is " + ExportFormatNames() + ", not '" + name + "'");
 
-    LoadedTree loaded(context.DataPath());
+    CommandTree loaded(context.DataPath());
     // An export that leaves records out unseen would pass for the registry.
     if (loaded.Failures() > 0)
         throw EInOutError(0, std::to_string(loaded.Failures()) + " records could not be read",
@@ -39,11 +39,7 @@ int RunExport(Context& context, const std::vector<std::string>& args) {
         first = loaded.FindOid(dotted);
         if (first == 0)
             throw UsageError("no OID " + parsed.positionals.front() + " in the registry");
-        // The subtree ends before the next item that is not below it.
-        const int level = tree.ItemAt(first).Level();
-        last = first;
-        while (last < tree.Count() && tree.ItemAt(last + 1).Level() > level)
-            ++last;
+        last = tree.LastDescendantIndex(first);
     }
 
     std::vector<ExportedOid> oids;

@@ -32,7 +32,7 @@ int RunFind(Context& context, const std::vector<std::string>& args) {
     // A caption as the tree shows it finds its RA, as it finds its OID.
     const std::string raName = WithoutPrefix(needle, "ra:");
 
-    LoadedTree loaded(context.DataPath());
+    CommandTree loaded(context.DataPath());
     TOutline& tree = loaded.Tree();
     std::string out;
     for (int i = 1; i <= tree.Count(); ++i) {

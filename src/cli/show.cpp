@@ -24,12 +24,12 @@ void Lines(std::string& out, const char* label, const std::string& value) {
 
 // An item that links to no record shows its page empty and without a file name, as the
 // window shows it: its number would name another record's file.
-bool Linked(LoadedTree& loaded, int index) {
+bool Linked(CommandTree& loaded, int index) {
     return loaded.Tree().ItemAt(index).Link() != ItemLink::Missing;
 }
 
 // The OID page's fields in its order.
-std::string OidPageText(LoadedTree& loaded, int index) {
+std::string OidPageText(CommandTree& loaded, int index) {
     OidDef rec;
     const bool linked = Linked(loaded, index);
     if (linked) {
@@ -54,7 +54,7 @@ std::string OidPageText(LoadedTree& loaded, int index) {
     return out;
 }
 
-std::string RaPageText(LoadedTree& loaded, int index) {
+std::string RaPageText(CommandTree& loaded, int index) {
     RaDef rec;
     const bool linked = Linked(loaded, index);
     if (linked) {
@@ -82,7 +82,7 @@ std::string RaPageText(LoadedTree& loaded, int index) {
 }
 
 // The first item in tree order that tree prints as the argument and that links to no record.
-int FindUnlinked(LoadedTree& loaded, const std::string& arg) {
+int FindUnlinked(CommandTree& loaded, const std::string& arg) {
     const bool ra = arg.compare(0, kRaPrefixSize, kRaPrefix) == 0;
     const std::string dotted = WithoutPrefix(arg, kOidPrefix);
     const std::string name = WithoutPrefix(arg, kRaPrefix);
@@ -98,7 +98,7 @@ int RunShow(Context& context, const std::vector<std::string>& args) {
     const Args parsed = ParseArgs(args, {}, {});
     if (parsed.positionals.size() != 1) throw UsageError("show takes one OID or RA name");
     const std::string arg = ArgToLatin1(parsed.positionals.front());
-    LoadedTree loaded(context.DataPath());
+    CommandTree loaded(context.DataPath());
     const std::string dotted = WithoutPrefix(arg, kOidPrefix);
     if (arg.compare(0, kRaPrefixSize, kRaPrefix) != 0) {
         if (const int index = loaded.FindOid(dotted)) {

@@ -85,53 +85,11 @@ std::string WithoutPrefix(const std::string& text, const char* prefix) {
     return text.compare(0, n, prefix) == 0 ? text.substr(n) : text;
 }
 
-LoadedTree::LoadedTree(const std::string& dataPath) : dataPath_(dataPath) {
-    // The directory is fixed for the run, so the threads that read ahead may all ask for it.
-    const LoadReport report = LoadTree(
-        tree_, nullptr, kMaxItems, [this]() { return dataPath_; }, nullptr, ReadAheadThreads());
-    // The window names them in one message and goes on; so does every command.
-    failures_ = report.Failures.size();
-    for (const auto& failure : report.Failures)
+CommandTree::CommandTree(const std::string& dataPath) : LoadedTree(dataPath, ReadAheadThreads()) {
+    for (const auto& failure : Report().Failures)
         std::fprintf(stderr, "nodaria-cli: %s: %s (skipped)\n",
-                     Latin1ToUtf8(dataPath_ + failure.FileName).c_str(),
+                     Latin1ToUtf8(DataPath() + failure.FileName).c_str(),
                      Latin1ToUtf8(failure.Cause).c_str());
-    // A link to no record has no page; an unreadable record is found, to say why it does
-    // not show. The first in tree order counts.
-    for (int i = tree_.Count(); i >= 1; --i) {
-        if (tree_.ItemAt(i).Link() == ItemLink::Missing) continue;
-        if (IsOid(i)) oids_[KeyOf(i)] = i;
-        if (IsRa(i)) ras_[KeyOf(i)] = i;
-    }
-}
-
-bool LoadedTree::IsOid(int index) const {
-    return tree_.ItemAt(index).Text().compare(0, kOidPrefixSize, kOidPrefix) == 0;
-}
-
-bool LoadedTree::IsRa(int index) const {
-    return tree_.ItemAt(index).Text().compare(0, kRaPrefixSize, kRaPrefix) == 0;
-}
-
-std::string LoadedTree::KeyOf(int index) const {
-    const std::string text(tree_.ItemAt(index).Text());
-    if (IsRa(index)) return AfterPrefix(text, kRaPrefixSize);
-    // The page's OID field: the caption up to its first blank.
-    return AfterPrefix(text.substr(0, text.find(' ')), kOidPrefixSize);
-}
-
-std::string LoadedTree::FileOf(int index) const {
-    const auto kind = IsOid(index) ? RecordKind::Oid : RecordKind::Ra;
-    return dataPath_ + RecordFileName(kind, tree_.ItemAt(index).Data);
-}
-
-int LoadedTree::FindOid(const std::string& dotted) const {
-    const auto it = oids_.find(dotted);
-    return it == oids_.end() ? 0 : it->second;
-}
-
-int LoadedTree::FindRa(const std::string& name) const {
-    const auto it = ras_.find(name);
-    return it == ras_.end() ? 0 : it->second;
 }
 
 } // namespace nodaria::cli

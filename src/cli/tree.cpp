@@ -14,7 +14,7 @@ int RunTree(Context& context, const std::vector<std::string>& args) {
             throw UsageError("--depth needs a number, not '" + it->second + "'");
         depth = std::stoi(it->second);
     }
-    LoadedTree loaded(context.DataPath());
+    CommandTree loaded(context.DataPath());
     TOutline& tree = loaded.Tree();
     std::string out;
     for (int k = 0; k < tree.Count(); ++k) {

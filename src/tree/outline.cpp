@@ -312,6 +312,10 @@ int TOutline::LastChildIndex(int index) const {
     return item->children_.empty() ? -1 : item->children_.back()->index_;
 }
 
+int TOutline::LastDescendantIndex(int index) const {
+    return LastDescendant(Existing(index))->index_;
+}
+
 bool TOutline::HasChildItems(int index) const {
     return !Lookup(index)->children_.empty();
 }

@@ -179,6 +179,9 @@ public:
     void ExpandItem(int index);
     int FirstChildIndex(int index) const;
     int LastChildIndex(int index) const;
+    // The last item of the subtree at index (index itself for a leaf): the subtree is the
+    // items from index to it.
+    int LastDescendantIndex(int index) const;
     bool HasChildItems(int index) const;
     void ClearTree();
     std::string Lines(int k) const;

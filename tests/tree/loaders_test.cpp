@@ -1,6 +1,7 @@
 #include "store/file_ops.h"
 #include "store/store_error.h"
 #include "text/text.h"
+#include "tree/loaded_tree.h"
 #include "tree/loaders.h"
 #include "tree/recording_listener.h"
 
@@ -420,6 +421,32 @@ TEST_F(LoaderTest, RecordUnderTwoParentsIsShownUnderBoth) {
     EXPECT_EQ(tree.ItemAt(5).Link(), ItemLink::Missing);
     EXPECT_EQ(tree.ItemAt(7).Data, 3);
     EXPECT_TRUE(tree.ItemAt(7).IsBound());
+}
+
+// Found by key the first item in tree order that links to its record: a listing of the
+// record under another OID is no page of it, a second listing under its own OID comes later.
+TEST_F(LoaderTest, LoadedTreeFindsTheFirstLinkedItemOfEachKey) {
+    WriteOid(0, "", {"000000012.1", "000000022.2", "000000042.4"});
+    WriteOid(1, "2.1", {"000000032.1.3"});
+    WriteOid(2, "2.2", {"000000032.2.3"});
+    WriteOid(4, "2.4", {"000000032.1.3"});
+    WriteOid(3, OidLines{"000000032.1.3", {}, {"ident"}, true});
+    WriteRaRoot({"00000001ACME"});
+    WriteLines(DataFile("00000001.RA_"), {"VERS2024", "SELF00000001ACME", "SUPR00000000"});
+    const std::string dir = (work_ / "data").string() + "/";
+    const LoadedTree loaded(dir);
+    EXPECT_THAT(loaded.Report().Failures, IsEmpty());
+    EXPECT_EQ(loaded.FindOid("2.1.3"), 3);
+    EXPECT_EQ(loaded.KeyOf(3), "2.1.3");
+    EXPECT_EQ(loaded.FileNameOf(3), "00000003.OID");
+    EXPECT_EQ(loaded.FindOid("2.2.3"), 0);
+    EXPECT_EQ(loaded.FindOid("2.4"), 6);
+    EXPECT_EQ(loaded.FindOid("2"), 0);
+    const int ra = loaded.FindRa("ACME");
+    ASSERT_NE(ra, 0);
+    EXPECT_TRUE(loaded.IsRa(ra));
+    EXPECT_FALSE(loaded.IsOid(ra));
+    EXPECT_EQ(loaded.FileOf(ra), dir + "00000001.RA_");
 }
 
 struct WideCase {

@@ -64,6 +64,14 @@ TEST_F(OutlineTest, InsertsInTheMiddleRenumberTheItemsBehind) {
     mirror.ExpectMatches();
 }
 
+TEST_F(OutlineTest, LastDescendantEndsTheSubtree) {
+    EXPECT_EQ(tree.LastDescendantIndex(Find("A")), Find("A2"));
+    EXPECT_EQ(tree.LastDescendantIndex(Find("A1")), Find("A1a"));
+    EXPECT_EQ(tree.LastDescendantIndex(Find("A2")), Find("A2"));
+    EXPECT_EQ(tree.LastDescendantIndex(Find("B")), tree.Count());
+    EXPECT_THROW(tree.LastDescendantIndex(0), EOutlineError);
+}
+
 TEST_F(OutlineTest, DeleteRemovesTheSubtreeAndRenumbers) {
     tree.ItemAt(Find("B1")).Data = 77;
     tree.DeleteItem(Find("A1"));
