@@ -81,6 +81,16 @@ template <class F> void ForEachRecordLine(std::string_view bytes, F&& fn) {
     lines.Finish(fn);
 }
 
+// A line a version control system leaves where it could not merge two texts: seven '<',
+// '=', '|' or '>' alone or followed by a blank and a label. No record line starts so.
+inline bool IsConflictMarkerLine(std::string_view line) {
+    if (line.size() < 7) return false;
+    const char c = line[0];
+    if (c != '<' && c != '=' && c != '|' && c != '>') return false;
+    if (line.substr(0, 7).find_first_not_of(c) != std::string_view::npos) return false;
+    return line.size() == 7 || line[7] == ' ';
+}
+
 // Tag and value as one line of at most 255 bytes, then CR LF.
 inline void AppendRecordLine(std::string& out, std::string_view tag, std::string_view value) {
     const std::size_t room = kShortMax - tag.size();
