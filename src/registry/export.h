@@ -1,5 +1,6 @@
 #pragma once
-// The registry, or one subtree, as CSV, JSON or an ASN.1 module; every text in UTF-8.
+// The registry, or one subtree, as CSV, JSON, an ASN.1 module and the lists other tools read;
+// every text in UTF-8. The static web site is in site.h.
 
 #include "store/oid_file.h"
 #include "store/ra_file.h"
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace nodaria {
@@ -68,5 +70,48 @@ std::string ExportFormatNames();
 // missing, not the folders above it). Throws EInOutError.
 void WriteExport(const ExportFormat& format, const std::vector<ExportedOid>& oids,
                  const std::vector<ExportedRa>& ras, const std::string& target);
+// Names defined once: where an earlier OID took a name, the name with the OID appended
+// ("extension-2-5-29-1"), and a count after that where even this is taken.
+class UniqueNames {
+public:
+    std::string Take(const std::string& name, const std::string& dotted);
+
+private:
+    std::unordered_set<std::string> taken_;
+};
+
+// "1.3.6.1.4.1.99999 example Example Corp" a line, as "openssl asn1parse -oid FILE" reads
+// them: every OID with an identifier, the title as the long name (the name where it has none),
+// long names unique as well, since OpenSSL stops reading at the first name it knows already.
+std::string ExportOpensslObjects(const std::vector<ExportedOid>& oids);
+// An oid_section of "name = dotted OID" lines that "openssl req -config" and "openssl ca"
+// load, ending in the default section, so that it can be included at a configuration's top.
+std::string ExportOpensslConfig(const std::vector<ExportedOid>& oids);
+// Entries of dumpasn1's configuration: "OID = " the arcs, "Comment = " the title and
+// "Description = " the first identifier (the title where there is none) for every OID with
+// either; in ASCII, the only characters dumpasn1 reads, Latin-1 letters without accents.
+std::string ExportDumpAsn1(const std::vector<ExportedOid>& oids);
+
+// The plain-text layout of the IANA private enterprise numbers for the children of one arc.
+struct PenList {
+    std::string arc;                   // "1.3.6.1.4.1"
+    std::string prefix;                // "iso.org.dod.internet.private.enterprise"
+    std::vector<ExportedOid> children; // in arc order
+    std::vector<ExportedRa> ras;       // where contacts and e-mail addresses come from
+    bool contacts = false;             // without it, no contact nor address goes out
+};
+// Each child: its last arc, then indented its title, its RA's contact and its RA's e-mail
+// address with "&" for "@", "---none---" for what is missing.
+std::string ExportPen(const PenList& list);
+// The list of a subtree in tree order: the children of its first OID that are no drafts, the
+// prefix named by the identifiers the subtree has, no contacts.
+PenList PenListOf(const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>& ras);
+
+// The first identifier that is a valid ASN.1 identifier, the name the lists below give an
+// OID; empty when there is none.
+std::string ListName(const ExportedOid& oid);
+
+// Latin-1 text as one line of UTF-8: control characters become blanks, the ends trimmed.
+std::string OneLine(const std::string& latin1);
 
 } // namespace nodaria

@@ -91,7 +91,7 @@ TEST(Cli, HelpVersionAndUsageErrors) {
         {{"tree", "--frob"}, 2, "", "nodaria-cli tree: unknown option --frob\nUsage:"},
         {{"tree", "--depth", "x"}, 2, "", "--depth needs a number"},
         {{"show"}, 2, "", "show takes one OID or RA name"},
-        {{"export", "--format", "xml"}, 2, "", "--format is csv, json or asn1"},
+        {{"export", "--format", "xml"}, 2, "", "--format is csv, json, asn1, html, openssl"},
         {{"--data"}, 2, "", "--data needs a directory"},
         {{"--data", "/nonexistent/dir", "tree"}, 2, "", "nodaria-cli: /nonexistent/dir: "},
         {{"import", "/nonexistent/list.cfg"}, 2, "", "/nonexistent/list.cfg: Path not found"},

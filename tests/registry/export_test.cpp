@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 namespace nodaria {
 namespace {
 
@@ -108,13 +110,18 @@ TEST(Export, WriteExportPutsTheFormatsTextInTheFileOrFillsAFolderItMakes) {
     for (const ExportFormat& format : ExportFormats()) {
         SCOPED_TRACE(format.name);
         EXPECT_EQ(FindExportFormat(format.name), &format);
-        ASSERT_FALSE(format.folder);
+        if (format.folder) continue;
         const std::string file = out.Path("registry" + format.suffix);
         WriteExport(format, SampleOids(), SampleRas(), file);
         EXPECT_EQ(test::ReadBytes(file), format.text(SampleOids(), SampleRas()));
     }
     EXPECT_EQ(FindExportFormat("xml"), nullptr);
-    EXPECT_EQ(ExportFormatNames(), "csv, json or asn1");
+    EXPECT_EQ(ExportFormatNames(), "csv, json, asn1, html, openssl, openssl-cnf, dumpasn1 or pen");
+    // The pages of the list, in the folder made for them: 1.3 is a draft, so nothing of it.
+    WriteExport(*FindExportFormat("html"), SampleOids(), SampleRas(), out.Path("pages"));
+    EXPECT_NE(out.Read("pages/1.html").find("<title>1 International</title>"), std::string::npos);
+    EXPECT_EQ(out.Read("pages/index.html"), out.Read("pages/1.html")); // 1 holds them all
+    EXPECT_FALSE(std::filesystem::exists(out.Path("pages/1.3.html")));
 
     ExportFormat site{"site",
                       "pages",
