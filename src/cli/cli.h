@@ -53,6 +53,9 @@ extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kEncodeCommand;
 extern const Command kDecodeCommand;
+extern const Command kMergeFileCommand;
+extern const Command kMergeResolveCommand;
+extern const Command kGitSetupCommand;
 
 // Options of one command: flags, options with a value ("--depth 3" or "--depth=3"), and the
 // rest in order. "--" ends the options.

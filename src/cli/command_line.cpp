@@ -17,9 +17,10 @@
 namespace nodaria::cli {
 namespace {
 
-const Command* const kCommands[] = {&kTreeCommand,   &kShowCommand,   &kFindCommand,
-                                    &kCheckCommand,  &kImportCommand, &kExportCommand,
-                                    &kEncodeCommand, &kDecodeCommand};
+const Command* const kCommands[] = {&kTreeCommand,         &kShowCommand,    &kFindCommand,
+                                    &kCheckCommand,        &kImportCommand,  &kExportCommand,
+                                    &kEncodeCommand,       &kDecodeCommand,  &kMergeFileCommand,
+                                    &kMergeResolveCommand, &kGitSetupCommand};
 
 const Command* FindCommand(const std::string& name) {
     for (const Command* c : kCommands)

@@ -25,10 +25,11 @@ inline std::string Drain(int fd) {
     return text;
 }
 
-// Standard input is /dev/null; output goes to temporary files, so a large output cannot block,
-// or standard output to the device named (/dev/full).
-inline CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = ".",
-                     const char* stdoutDevice = nullptr) {
+// Runs program (found on the PATH when it has no "/") with args. Standard input is /dev/null;
+// output goes to temporary files, so a large output cannot block, or standard output to the
+// device named (/dev/full).
+inline CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& cwd = ".", const char* stdoutDevice = nullptr) {
     char outName[] = "/tmp/nodaria-cli-out-XXXXXX";
     char errName[] = "/tmp/nodaria-cli-err-XXXXXX";
     const int out = ::mkstemp(outName);
@@ -40,11 +41,11 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& cw
         ::dup2(stdoutDevice ? ::open(stdoutDevice, O_WRONLY) : out, 1);
         ::dup2(err, 2);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(NODARIA_CLI)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(NODARIA_CLI, argv.data());
+        ::execvp(program.c_str(), argv.data());
         ::_exit(127);
     }
     CliRun run;
@@ -58,6 +59,11 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& cw
     ::unlink(outName);
     ::unlink(errName);
     return run;
+}
+
+inline CliRun RunCli(const std::vector<std::string>& args, const std::string& cwd = ".",
+                     const char* stdoutDevice = nullptr) {
+    return RunProgram(NODARIA_CLI, args, cwd, stdoutDevice);
 }
 
 } // namespace nodaria::test
