@@ -19,8 +19,15 @@ int RunCommandLine(const std::vector<std::string>& args);
 
 // Exit statuses.
 inline constexpr int kOk = 0;
-inline constexpr int kFound = 1; // check found problems; find or show matched nothing
-inline constexpr int kError = 2; // usage or I/O error
+inline constexpr int kFound = 1;   // check found problems; find or show matched nothing
+inline constexpr int kRefused = 1; // a writing command refused, before it wrote anything
+inline constexpr int kError = 2;   // usage or I/O error
+
+// An operation the registry refuses, with the refusal's own text; exits 1.
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // A command line the command cannot take; exits 2 with the command's usage.
 class UsageError : public std::runtime_error {
@@ -53,19 +60,25 @@ extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kEncodeCommand;
 extern const Command kDecodeCommand;
+extern const Command kAddCommand;
+extern const Command kSetCommand;
+extern const Command kRmCommand;
+extern const Command kRaAddCommand;
 extern const Command kMergeFileCommand;
 extern const Command kMergeResolveCommand;
 extern const Command kGitSetupCommand;
 
-// Options of one command: flags, options with a value ("--depth 3" or "--depth=3"), and the
-// rest in order. "--" ends the options.
+// Options of one command: flags, options with a value ("--depth 3" or "--depth=3"), options
+// that may be given again (each value kept, in order), and the rest in order. "--" ends the
+// options.
 struct Args {
     std::set<std::string> flags;
     std::unordered_map<std::string, std::string> values;
+    std::unordered_map<std::string, std::vector<std::string>> lists;
     std::vector<std::string> positionals;
 };
 Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
-               const std::set<std::string>& valued);
+               const std::set<std::string>& valued, const std::set<std::string>& repeated = {});
 
 // Record texts are Latin-1; the terminal and the arguments are UTF-8.
 void Print(const std::string& utf8);

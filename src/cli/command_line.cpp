@@ -17,10 +17,10 @@
 namespace nodaria::cli {
 namespace {
 
-const Command* const kCommands[] = {&kTreeCommand,         &kShowCommand,    &kFindCommand,
-                                    &kCheckCommand,        &kImportCommand,  &kExportCommand,
-                                    &kEncodeCommand,       &kDecodeCommand,  &kMergeFileCommand,
-                                    &kMergeResolveCommand, &kGitSetupCommand};
+const Command* const kCommands[] = {
+    &kTreeCommand,   &kShowCommand,   &kFindCommand,      &kCheckCommand,        &kImportCommand,
+    &kExportCommand, &kEncodeCommand, &kDecodeCommand,    &kAddCommand,          &kSetCommand,
+    &kRmCommand,     &kRaAddCommand,  &kMergeFileCommand, &kMergeResolveCommand, &kGitSetupCommand};
 
 const Command* FindCommand(const std::string& name) {
     for (const Command* c : kCommands)
@@ -32,8 +32,9 @@ void PrintHelp() {
     std::string text =
         "Usage: nodaria-cli [--data DIR] COMMAND [ARGUMENTS]\n"
         "\n"
-        "Reads, checks and extends a Nodaria registry: the data directory of OID and RA\n"
-        "record files that the Nodaria window edits.\n"
+        "Reads, checks, edits and extends a Nodaria registry: the data directory of OID and\n"
+        "RA record files that the Nodaria window edits. The commands that write take the\n"
+        "directory's lock as the window does, and write what the window writes.\n"
         "\n"
         "Commands:\n";
     for (const Command* c : kCommands) {
@@ -50,8 +51,10 @@ void PrintHelp() {
             "  --help       show this text; 'nodaria-cli COMMAND --help' describes a command\n"
             "  --version    show the version\n"
             "\n"
-            "Exit status: 0 success; 1 check found problems, or find or show matched nothing;\n"
-            "2 a usage or I/O error, with a one-line message on standard error.\n";
+            "Exit status: 0 success; 1 check found problems, find or show matched nothing, or a\n"
+            "command that writes refused (the window's message, nothing written); 2 a usage or\n"
+            "I/O error, or another program holds the data directory, with a one-line message\n"
+            "on standard error.\n";
     Print(text);
 }
 
@@ -115,6 +118,9 @@ int Run(const std::vector<std::string>& args) {
         std::fprintf(stderr, "nodaria-cli %s: %s\nUsage: nodaria-cli [--data DIR] %s\n",
                      command->name, e.what(), command->synopsis);
         return kError;
+    } catch (const Refusal& e) {
+        std::fprintf(stderr, "nodaria-cli %s: %s\n", command->name, Latin1ToUtf8(e.what()).c_str());
+        return kRefused;
     }
 }
 

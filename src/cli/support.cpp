@@ -25,7 +25,7 @@ std::string Context::DataPath() const {
 }
 
 Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
-               const std::set<std::string>& valued) {
+               const std::set<std::string>& valued, const std::set<std::string>& repeated) {
     Args parsed;
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -42,13 +42,18 @@ Args ParseArgs(const std::vector<std::string>& args, const std::set<std::string>
         const std::string name = arg.substr(0, eq);
         if (flags.count(name) && eq == std::string::npos) {
             parsed.flags.insert(name);
-        } else if (valued.count(name)) {
+        } else if (valued.count(name) || repeated.count(name)) {
+            std::string value;
             if (eq != std::string::npos)
-                parsed.values[name] = arg.substr(eq + 1);
+                value = arg.substr(eq + 1);
             else if (i + 1 < args.size())
-                parsed.values[name] = args[++i];
+                value = args[++i];
             else
                 throw UsageError(name + " needs a value");
+            if (repeated.count(name))
+                parsed.lists[name].push_back(std::move(value));
+            else
+                parsed.values[name] = std::move(value);
         } else {
             throw UsageError("unknown option " + name);
         }

@@ -4,6 +4,7 @@
 #include "registry/record_scan.h"
 #include "registry/rules.h"
 #include "registry/utf8.h"
+#include "registry/write_lock.h"
 #include "store/directory_lock.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
@@ -14,6 +15,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -732,19 +734,12 @@ private:
 ImportResult ImportOids(const ImportList& list, const ImportOptions& options) {
     if (options.dryRun) return Importer(list, options).Run();
     // The window's lock: nobody else writes while the numbers and links are worked out.
-    DirectoryLock lock(options.dataPath);
-    if (lock.GetStatus() == DirectoryLock::Status::HeldByOther) {
-        // A holder that has not written itself into the file yet, or a foreign tool, is unnamed.
-        std::string holder;
-        if (lock.HolderPid() != 0) {
-            holder = " (process " + std::to_string(lock.HolderPid());
-            if (!lock.HolderHost().empty()) holder += " on " + lock.HolderHost();
-            holder += ")";
-        }
-        throw ImportError(options.dataPath + ": another program writes there" + holder +
-                          "; close it first");
+    std::unique_ptr<DirectoryLock> lock;
+    try {
+        lock = LockForWriting(options.dataPath);
+    } catch (const EDirectoryLocked& e) {
+        throw ImportError(e.what());
     }
-    if (!lock.Locked()) throw ImportError(lock.FileName() + ": " + lock.Cause());
     return Importer(list, options).Run();
 }
 

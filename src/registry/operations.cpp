@@ -131,6 +131,26 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
            });
 }
 
+std::vector<std::string> Registry::OidDeletionFiles(const OidRef& oid) const {
+    const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
+    CheckRef(oid, notDone);
+    if (oid.Number == 0) throw EOperationError("The root cannot be deleted", notDone);
+    const std::string ownName = RecordFileName(RecordKind::Oid, oid.Number);
+    std::vector<std::string> names;
+    if (FileExists(PathOf(ownName))) {
+        ReadOidForWrite(PathOf(ownName), oid, notDone);
+        names.push_back(ownName);
+    }
+    std::vector<DescendantFile> below = *FindDescendantFiles(dataPath_, oid.Oid);
+    std::stable_sort(below.begin(), below.end(),
+                     [](const DescendantFile& a, const DescendantFile& b) {
+                         return Depth(a.Oid) < Depth(b.Oid);
+                     });
+    for (const DescendantFile& f : below)
+        names.push_back(f.Name);
+    return names;
+}
+
 int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid) {
     return RemoveDescendantFiles(dataPath, *FindDescendantFiles(dataPath, oid));
 }

@@ -104,6 +104,10 @@ public:
     int DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
                   const std::function<bool(int)>& examined = nullptr,
                   const std::function<void(int, int)>& removed = nullptr) const;
+    // The bare names of the files DeleteOid would remove, in its order: the OID's own file
+    // when it is there, then the files below it, upper levels first. Refuses what DeleteOid
+    // refuses, the lock aside, and changes nothing.
+    std::vector<std::string> OidDeletionFiles(const OidRef& oid) const;
     // Writes the new RA's file, then lists it in the RA root (made when missing). Returns the
     // new RA's 8-digit number.
     std::string CreateRa(const std::string& name, const LinkedNumbers& linked, Notes& notes) const;

@@ -49,6 +49,10 @@ std::string RaiseRaName(const std::string& typed) {
     return name;
 }
 
+std::string UnreadRecordRefusal(const std::string& fileName) {
+    return fileName + " could not be read and was not changed.";
+}
+
 std::string ChildOid(const std::string& parentOid, const std::string& arc) {
     return parentOid.empty() ? arc : parentOid + "." + arc;
 }
@@ -75,6 +79,46 @@ std::optional<std::string> NewRaRefusal(const std::string& name, const ListedChe
         return kInvalidRaName;
     if (name.size() > kRaNameMax) return kRaNameTooLong;
     if (listed(name)) return kItemAlreadyExists;
+    return std::nullopt;
+}
+
+namespace {
+
+bool IsControl(unsigned char c, bool tabs) {
+    return (c < 0x20 && !(tabs && c == '\t')) || c == 0x7f;
+}
+
+std::optional<std::string> LineRefusal(const std::string& value, bool tabs) {
+    for (const char c : value)
+        if (IsControl(static_cast<unsigned char>(c), tabs))
+            return "Control characters cannot be stored";
+    if (value.size() > kLineValueMax)
+        return "A line holds at most " + std::to_string(kLineValueMax) + " characters";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> LineValueRefusal(const std::string& value) {
+    return LineRefusal(value, false);
+}
+
+std::optional<std::string> DescriptionRefusal(const std::string& title, const StringList& lines) {
+    std::size_t size = 0;
+    std::size_t lastNonBlank = 0;
+    const auto add = [&](const std::string& line, bool tabs) -> std::optional<std::string> {
+        if (auto refusal = LineRefusal(line, tabs)) return refusal;
+        for (std::size_t k = 0; k < line.size(); ++k)
+            if (static_cast<unsigned char>(line[k]) > ' ') lastNonBlank = size + k + 1;
+        size += line.size() + 2;
+        return std::nullopt;
+    };
+    if (auto refusal = add(title, false)) return refusal;
+    for (const std::string& line : lines)
+        if (auto refusal = add(line, true)) return refusal;
+    if (lastNonBlank > kDescriptionMax)
+        return "Title and additional information hold at most " + std::to_string(kDescriptionMax) +
+               " characters";
     return std::nullopt;
 }
 

@@ -46,6 +46,10 @@ inline constexpr const char* kOidTooLong = "OID too long";
 inline constexpr const char* kInvalidRaName = "Not a valid RA name: capital letters and hyphens";
 inline constexpr const char* kRaNameTooLong = "RA name too long";
 
+// The refusal of a change through an item whose record file did not read when the tree was
+// loaded: writing it back would lose what the file holds.
+std::string UnreadRecordRefusal(const std::string& fileName);
+
 // Tells whether the parent already has a child of this dotted OID, or an RA of this name: the
 // window asks its tree, which is what the user sees.
 using ListedCheck = std::function<bool(const std::string&)>;
@@ -66,5 +70,13 @@ std::optional<std::string> NewAsn1IdRefusal(const StringList& ids, const std::st
 // Why name (trimmed, not empty) cannot be a new RA: the field's characters, its room in the
 // RA root's entry, an RA of that name.
 std::optional<std::string> NewRaRefusal(const std::string& name, const ListedCheck& listed);
+
+// Why a one-line field (the title, a contact field) cannot hold value: a control character,
+// which the record line would not read back as typed, or more than a line's room.
+std::optional<std::string> LineValueRefusal(const std::string& value);
+// Why title and lines cannot be an OID's description: each must be a one-line value (the lines
+// may hold tabs), and all of them, each followed by a line break, must fit the description up
+// to their last non-blank character, which is what has to come back from the file.
+std::optional<std::string> DescriptionRefusal(const std::string& title, const StringList& lines);
 
 } // namespace nodaria

@@ -8,7 +8,7 @@
 
 namespace nodaria::test {
 
-inline void WriteSmallRegistry(const TempRegistry& reg) {
+inline void WriteSmallRegistry(const TempDir& reg) {
     reg.Write("00000000.OID",
               {"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000011", "CHLD000000062"});
     reg.Write("00000001.OID", {"VERS2022", "SELF000000011", "SUPR00000000", "CHLD000000021.3",

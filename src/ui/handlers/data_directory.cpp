@@ -1,5 +1,6 @@
 // The window and its data directory: one writer at a time (the directory lock, taken at
 // start-up), F5 to load the tree anew, and a note when the directory changes underneath.
+#include "registry/write_lock.h"
 #include "store/directory_lock.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
@@ -51,12 +52,9 @@ std::string DirectoryOf(const std::string& dataPath) {
 std::string ReadOnlyReason(const DirectoryLock& lock) {
     switch (lock.GetStatus()) {
     case DirectoryLock::Status::HeldByOther: {
-        std::string holder = "another program";
-        if (lock.HolderPid() != 0) {
-            holder = "process " + std::to_string(lock.HolderPid());
-            if (!lock.HolderHost().empty()) holder += " on " + lock.HolderHost();
-        }
-        return "The data directory is in use by " + holder + "; this window writes nothing";
+        const std::string holder = LockHolder(lock);
+        return "The data directory is in use by " + (holder.empty() ? "another program" : holder) +
+               "; this window writes nothing";
     }
     case DirectoryLock::Status::Failed:
         return "The data directory cannot be locked (" + lock.FileName() + ": " + lock.Cause() +

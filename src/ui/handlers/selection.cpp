@@ -1,4 +1,5 @@
 // Showing the selected tree item on its page, and the auto-save before the page changes.
+#include "registry/rules.h"
 #include "ui/form1.h"
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
@@ -62,7 +63,7 @@ bool TForm1::MayActOn(ItemLink link, const std::string& fileName) {
         Beep();
         return false;
     }
-    ShowError(fileName + " could not be read and was not changed.");
+    ShowError(UnreadRecordRefusal(fileName));
 }
 
 bool TForm1::ActThrough(const TreeItem& item) {
