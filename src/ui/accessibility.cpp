@@ -78,6 +78,10 @@ void ApplyAccessibility(TForm1& f) {
     NameAfter(f.Edit1, f.Button4);
     NameAfter(f.Edit2, f.Button5);
     NameAfter(f.Edit8, f.Button7);
+    // A button is named by its caption, which for these ends in the colon of a label.
+    for (QPushButton* button : {f.Button4, f.Button5, f.Button7})
+        button->setAccessibleName(NameOf(button->text()));
+    f.Button3->setAccessibleName(QStringLiteral("Delete identifier"));
 
     for (QLineEdit* arc : {f.Edit1, f.Edit2}) {
         Rule(arc, kArcRule);

@@ -25,6 +25,13 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& te
     return button;
 }
 
+// The colour of a message that says the search failed: a red that stands out from the
+// palette's window, dark on a light one, light on a dark one.
+QColor ProblemColour(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xff, 0x8a, 0x80)
+                                                             : QColor(0xb0, 0x00, 0x20);
+}
+
 } // namespace
 
 FindBar::FindBar(QWidget* parent) : QWidget(parent) {
@@ -41,6 +48,10 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
         "Captions are searched as you type; Enter also searches titles and descriptions. "
         "F3 and Shift+F3 go to the next and previous match."));
     Edit->setClearButtonEnabled(true);
+    for (QToolButton* clear : Edit->findChildren<QToolButton*>()) {
+        clear->setObjectName(QStringLiteral("FindClear"));
+        clear->setAccessibleName(QStringLiteral("Clear the find field"));
+    }
     Previous = MakeToolButton(this, "FindPrevious", QStringLiteral("Previous"),
                               QStringLiteral("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
     Next = MakeToolButton(this, "FindNext", QStringLiteral("Next"),
@@ -97,9 +108,20 @@ void FindBar::Open() {
 
 void FindBar::SetMessage(const QString& text, bool problem) {
     Message->setText(text);
+    problem_ = problem;
+    ColourMessage();
+}
+
+void FindBar::ColourMessage() {
     QPalette pal = palette();
-    if (problem) pal.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x20));
+    if (problem_) pal.setColor(QPalette::WindowText, ProblemColour(pal));
     Message->setPalette(pal);
+}
+
+void FindBar::changeEvent(QEvent* event) {
+    // A palette chosen while the bar is up (a dark one, say) colours the message anew.
+    if (event->type() == QEvent::PaletteChange) ColourMessage();
+    QWidget::changeEvent(event);
 }
 
 void FindBar::Dismiss() {

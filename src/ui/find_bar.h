@@ -33,9 +33,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Dismiss();
+    void ColourMessage();
+
+    bool problem_ = false;
 };
 
 } // namespace nodaria

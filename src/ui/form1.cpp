@@ -6,6 +6,7 @@
 #include "store/directory_lock.h"
 #include "tree/loaders.h"
 #include "ui/accessibility.h"
+#include "ui/elided_label.h"
 #include "ui/field_rules.h"
 #include "ui/find_bar.h"
 #include "ui/latin1.h"
@@ -311,10 +312,11 @@ void TForm1::BuildControls() {
     Notebook1->insertWidget(kPageRaIntro, raIntro);
 
     // Tab order: the tree, then each page's controls in the design's order. Hidden pages
-    // and fields without a tab stop are passed over by Qt.
+    // and fields without a tab stop are passed over by Qt. The RA page starts at Name, as the
+    // OID page starts at Title, and ends at Delete.
     QWidget* order[] = {Outline1View, Edit3,   CheckBox1, ComboBox1, ListBox1, Edit7,
                         Button1,      Button3, Memo1,     Button2,   Button4,  Edit1,
-                        Button6,      Button8, Edit11,    Edit12,    Edit13,   Button9,
+                        Button6,      Edit11,  Edit12,    Edit13,    Button9,  Button8,
                         Button5,      Edit2,   Edit8,     Button7};
     for (std::size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
@@ -362,10 +364,9 @@ void TForm1::BuildFindBar(QWidget* pane) {
 void TForm1::BuildStatusBar(QVBoxLayout* outer) {
     StatusBar1 = Make<QStatusBar>(this, "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
-    // Texts of any length: the window keeps its size, a label shows what fits.
+    // Texts of any length: the window keeps its size, a label shows what fits and "…".
     const auto label = [this](const char* name, int stretch) {
-        QLabel* l = Make<QLabel>(StatusBar1, name);
-        l->setTextFormat(Qt::PlainText);
+        QLabel* l = Make<ElidedLabel>(StatusBar1, name);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setMinimumWidth(1);
         StatusBar1->addPermanentWidget(l, stretch);

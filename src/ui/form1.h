@@ -155,7 +155,11 @@ public:
     void ReloadTree();
     void WatchDataDirectory(const std::string& dir);
     void DataDirectoryChanged();
-    // Called after the window wrote, so the watcher tells only the changes of others.
+    // Around the window's own writes, so the watcher tells only the changes of others: while
+    // one runs (its progress window keeps the event loop going) the watcher is not heard, and
+    // its end notes the directory as this window left it.
+    void BeginOwnChange();
+    void EndOwnChange();
     void NoteOwnChange();
 
     // --- find bar (handlers/find.cpp) and the window's keys (handlers/shortcuts.cpp) ---
@@ -236,6 +240,7 @@ private:
     QFileSystemWatcher* watcher_ = nullptr;
     std::string watchedDir_;
     std::pair<long, long> ownStamp_; // the directory's change time after this window's writes
+    int ownChanges_ = 0;             // writes of this window under way
     bool shown_ = false;
     // How the item whose page is on display stands to its record; only a bound one saves.
     ItemLink shownLink_ = ItemLink::Bound;

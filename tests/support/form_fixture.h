@@ -64,11 +64,13 @@ public:
     // The answers to save failures; Cancel (stay) when none is left.
     std::deque<SaveChoice> saveAnswers;
     int beeps = 0;
+    // How long each box runs the event loop, as a real modal box does while it is up.
+    int modalMs = 0;
 
-    void ErrorBox(const std::string& message) override { boxes.push_back({Box::Error, message}); }
-    void InfoBox(const std::string& message) override { boxes.push_back({Box::Info, message}); }
+    void ErrorBox(const std::string& message) override { Show({Box::Error, message}); }
+    void InfoBox(const std::string& message) override { Show({Box::Info, message}); }
     Answer Confirm(const std::string& message) override {
-        boxes.push_back({Box::Confirm, message});
+        Show({Box::Confirm, message});
         if (answers.empty()) {
             ADD_FAILURE() << "Confirm(\"" << message << "\") asked with no scripted answer";
             return Answer::Cancel;
@@ -105,6 +107,10 @@ public:
         for (const Box& box : boxes)
             if (box.kind == kind) out.push_back(box.text);
         return out;
+    }
+    void Show(const Box& box) {
+        boxes.push_back(box);
+        if (modalMs > 0) QTest::qWait(modalMs);
     }
     void Reset() {
         boxes.clear();

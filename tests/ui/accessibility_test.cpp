@@ -2,6 +2,7 @@
 // rules of the input fields are told.
 #include "support/form_fixture.h"
 #include "ui/accessibility.h"
+#include "ui/find_bar.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -31,9 +32,20 @@ TEST_F(AccessibilityTest, EveryInputHasAName) {
             qobject_cast<QHeaderView*>(w))
             continue;
         ++inputs;
-        EXPECT_FALSE(AccessibleName(w).empty()) << w->objectName().toStdString();
+        const std::string name = AccessibleName(w);
+        EXPECT_FALSE(name.empty()) << w->objectName().toStdString();
+        // A colon belongs to a label on the screen; read out, it is noise.
+        EXPECT_FALSE(name.ends_with(':')) << w->objectName().toStdString() << ": " << name;
     }
     EXPECT_GT(inputs, 30);
+    // The find field's clear button is Qt's own; it is named all the same.
+    const auto clear = f.FindBar1->Edit->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(clear.isEmpty());
+    for (QAbstractButton* button : clear)
+        EXPECT_EQ(AccessibleName(button), "Clear the find field");
+    EXPECT_EQ(AccessibleName(f.Button3), "Delete identifier");
+    EXPECT_EQ(AccessibleName(f.Button4), "Create child");
+    EXPECT_EQ(AccessibleName(f.Button7), "Create RA");
     EXPECT_EQ(AccessibleName(f.Outline1View), "Registry");
     EXPECT_EQ(AccessibleName(f.Edit3), "Title");
     EXPECT_EQ(AccessibleName(f.Memo1), "Additional information");

@@ -250,5 +250,25 @@ TEST_F(DataDirectoryTest, AChangeByAnotherProgramIsNotedAndTheWindowsOwnIsNot) {
                                        "anew"));
 }
 
+// The watch reports from the event loop, which the box that says "Created" runs.
+TEST_F(DataDirectoryTest, CreatingAnOidOrAnRaIsNotTakenForAnotherProgramsChange) {
+    const std::string changed = "The data directory changed on disk: F5 loads the tree anew";
+    TForm1& f = Start();
+    dialogs.modalMs = 300;
+    Click(FindItem(f, "OID:2"));
+    TypeAndEnter(f.Edit1, "5");
+    QTest::qWait(300);
+    EXPECT_NE(Status(), changed);
+    Click(FindItem(f, "Registration Authorities"));
+    TypeAndEnter(f.Edit8, "BETA");
+    QTest::qWait(300);
+    EXPECT_NE(Status(), changed);
+    EXPECT_EQ(dialogs.Texts(Box::Info),
+              (std::vector<std::string>{"Created: OID:2.5", "Created: BETA"}));
+
+    reg.Write("00000009.OID", {"VERS2022", "SELF000000092.9", "SUPR000000012", "DRFT0"});
+    QTRY_COMPARE(Status(), changed);
+}
+
 } // namespace
 } // namespace nodaria::test

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cmath>
+
 namespace nodaria::test {
 namespace {
 
@@ -137,6 +140,44 @@ TEST_F(FindBarTest, EscapeClosesTheBarAndF3WithoutTextOpensIt) {
     form->FindBar1->Edit->clear();
     QTest::keyClick(form->Outline1View, Qt::Key_F3);
     EXPECT_TRUE(form->FindBar1->isVisible());
+}
+
+// The contrast of two colours as the web's accessibility guidelines reckon it, 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// "No match" is told in red that reads on the palette in use, light or dark, also when the
+// palette changes while the message is up; an ordinary message has the palette's own colour.
+TEST_F(FindBarTest, AProblemReadsOnALightAndADarkPalette) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    light.setColor(QPalette::WindowText, Qt::black);
+    const auto shown = [this](QPalette::ColorRole role) {
+        return form->FindBar1->Message->palette().color(role);
+    };
+    for (const QPalette* first : {&dark, &light}) {
+        const QPalette* second = first == &dark ? &light : &dark;
+        form->setPalette(*first);
+        Find("no such thing");
+        ASSERT_EQ(Message(), "No match in the captions; Enter searches titles");
+        EXPECT_GE(Contrast(shown(QPalette::WindowText), shown(QPalette::Window)), 4.5);
+        EXPECT_NE(shown(QPalette::WindowText), first->color(QPalette::WindowText));
+        form->setPalette(*second);
+        EXPECT_GE(Contrast(shown(QPalette::WindowText), shown(QPalette::Window)), 4.5);
+        Find("iso");
+        EXPECT_EQ(shown(QPalette::WindowText), second->color(QPalette::WindowText));
+    }
 }
 
 // Finding, stepping, searching the files and going to OIDs read files and write none.

@@ -41,7 +41,7 @@ TEST_F(LayoutTest, TabVisitsEachPagesFieldsInTheDesignsOrder) {
          {"Edit3", "CheckBox1", "ComboBox1", "ListBox1", "Edit7", "Button1", "Button3", "Memo1",
           "Button2", "Button4", "Edit1", "Button6"}},
         {3, {"Edit8", "Button7"}},
-        {4, {"Button8", "Edit11", "Edit12", "Edit13", "Button9"}},
+        {4, {"Edit11", "Edit12", "Edit13", "Button9", "Button8"}},
     };
     for (const auto& [item, chain] : pages) {
         Click(item);

@@ -1,5 +1,7 @@
 // The status bar and the feedback of saving: the data directory, the counts, the last action,
 // and the Updated date a save wrote.
+#include "ui/elided_label.h"
+#include "ui/find_bar.h"
 #include "ui/registry_fixture.h"
 
 #include <QLabel>
@@ -89,6 +91,41 @@ TEST_F(StatusBarTest, CountsFollowCreationAndDeletion) {
     QTest::mouseClick(f.Button8, Qt::LeftButton);
     EXPECT_EQ(Counts(), "4 OIDs, 1 RA");
     EXPECT_EQ(Message(), "Deleted 00000001.RA_");
+}
+
+// A text wider than its place ends in "…" where it is cut; the whole text stays the label's
+// (assistive technology reads it) and is its tooltip.
+TEST_F(StatusBarTest, ATextTooLongForItsPlaceEndsInAnEllipsisAndIsWholeInTheTooltip) {
+    TForm1& f = Start();
+    f.resize(770, 470);
+    f.show();
+    QApplication::processEvents();
+    const auto* message = dynamic_cast<const ElidedLabel*>(f.StatusMessage);
+    const auto* dataDir = dynamic_cast<const ElidedLabel*>(f.StatusDataDir);
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(dataDir, nullptr);
+
+    const std::string said = "OID 1.3.6.1.4.1.99999.12345 is not in the registry; nearest "
+                             "ancestor: 1.3.6.1";
+    QTest::keyClick(f.Outline1View, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.FindBar1->Edit, QString::fromStdString(said.substr(4, 23)));
+    QTest::keyClick(f.FindBar1->Edit, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(Message(), said);
+    const QString shown = message->ShownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(QString::fromStdString(said).startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(message->fontMetrics().horizontalAdvance(shown), message->contentsRect().width());
+    EXPECT_EQ(f.StatusMessage->toolTip().toStdString(), said);
+
+    // What fits is shown whole.
+    Click(FindItem(f, "OID:2.999"));
+    QTest::mouseClick(f.Button2, Qt::LeftButton);
+    EXPECT_EQ(message->ShownText().toStdString(), "No changes to save");
+    EXPECT_EQ(f.StatusDataDir->toolTip().toStdString(), DataDir());
+    f.resize(1400, 470);
+    QApplication::processEvents();
+    EXPECT_EQ(dataDir->ShownText().toStdString(), DataDir());
 }
 
 } // namespace

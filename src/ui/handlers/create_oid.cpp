@@ -31,9 +31,9 @@ void TForm1::Button4Click() {
     // The new file is written before the parent lists it; the tree follows once both are.
     // The page may hold an unsaved RA choice; the child inherits what is stored.
     Notes notes;
-    const OwnChanges own(*this);
-    const CreatedOid created =
-        registry_.CreateOid(OidRefOf(parentItem), oid, loadReport_.LinkedOids, notes);
+    const CreatedOid created = OwnWrite(*this, [&] {
+        return registry_.CreateOid(OidRefOf(parentItem), oid, loadReport_.LinkedOids, notes);
+    });
     loadReport_.LinkedOids.insert(StrToInt(created.Number));
     TreeItem& newItem = Outline1.ItemAt(Outline1.AddChildItem(selected, kOidPrefix + oid));
     newItem.Data = StrToInt(created.Number);
@@ -41,8 +41,10 @@ void TForm1::Button4Click() {
     Outline1.Repaint();
     field->clear();
     Outline1.ExpandItem(parentItem.Index());
-    // Saves the parent's page (pending edits included) and shows the new OID.
+    // Saves the parent's page (pending edits included) and shows the new OID, to be filled in
+    // from its title.
     Outline1.SetSelectedIndex(newItem.Index());
+    if (Outline1.SelectedIndex() == newItem.Index()) Edit3->setFocus(Qt::OtherFocusReason);
     ShowNotes(notes);
     ShowInfo("Created: " + std::string(kOidPrefix) + oid);
 }

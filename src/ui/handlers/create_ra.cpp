@@ -21,8 +21,8 @@ void TForm1::Button7Click() {
         ShowError(*refusal);
 
     Notes notes;
-    const OwnChanges own(*this);
-    const std::string number = registry_.CreateRa(name, loadReport_.LinkedRas, notes);
+    const std::string number =
+        OwnWrite(*this, [&] { return registry_.CreateRa(name, loadReport_.LinkedRas, notes); });
     loadReport_.LinkedRas.insert(StrToInt(number));
     TreeItem& newItem = Outline1.ItemAt(Outline1.AddChildItem(selected, kRaPrefix + name));
     newItem.Data = StrToInt(number);
@@ -31,6 +31,8 @@ void TForm1::Button7Click() {
     Outline1.Repaint();
     RaChoiceAppend(ComboBox1, name);
     Edit8->clear();
+    // The new RA is there to be filled in, starting with its name.
+    if (Outline1.SelectedIndex() == newItem.Index()) Edit11->setFocus(Qt::OtherFocusReason);
     ShowNotes(notes);
     ShowInfo("Created: " + name);
 }

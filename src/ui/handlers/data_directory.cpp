@@ -144,12 +144,22 @@ std::pair<long, long> DirectoryStamp(const std::string& dir) {
 
 } // namespace
 
+void TForm1::BeginOwnChange() {
+    ++ownChanges_;
+}
+
+void TForm1::EndOwnChange() {
+    --ownChanges_;
+    NoteOwnChange();
+}
+
 void TForm1::NoteOwnChange() {
     ownStamp_ = DirectoryStamp(watchedDir_);
 }
 
 void TForm1::DataDirectoryChanged() {
-    // The window's own writes were noted when they were made; anything since is another's.
+    // The window's own writes are noted when they end; anything since is another's.
+    if (ownChanges_ > 0) return;
     const auto now = DirectoryStamp(watchedDir_);
     if (now == ownStamp_) return;
     ownStamp_ = now;

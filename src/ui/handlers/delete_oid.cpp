@@ -20,12 +20,13 @@ void TForm1::Button6Click() {
     TreeItem& parentItem = *deleted.Parent();
     // The parent lets go of the OID before any file goes; the tree follows.
     Notes notes;
-    const OwnChanges own(*this);
     DeletionProgressWindow progress(this, kOidPrefix + oid, LoadProgressDelayMs);
-    const int files = registry_.DeleteOid(
-        OidRefOf(deleted), OidRefOf(parentItem), notes,
-        [&progress](int n) { return progress.FilesExamined(n); },
-        [&progress](int n, int total) { progress.FilesRemoved(n, total); });
+    const int files = OwnWrite(*this, [&] {
+        return registry_.DeleteOid(
+            OidRefOf(deleted), OidRefOf(parentItem), notes,
+            [&progress](int n) { return progress.FilesExamined(n); },
+            [&progress](int n, int total) { progress.FilesRemoved(n, total); });
+    });
     if (files < 0) {
         ShowStatus(std::string(kOidPrefix) + oid + " was not deleted");
         return;

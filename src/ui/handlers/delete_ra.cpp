@@ -16,8 +16,9 @@ void TForm1::Button8Click() {
 
     TreeItem& ra = Outline1.ItemAt(Outline1.SelectedIndex());
     Notes notes;
-    const OwnChanges own(*this);
-    const Registry::DeletedRa result = registry_.DeleteRa({ra.Data, name}, notes);
+    const Registry::DeletedRa result = OwnWrite(*this, [&] {
+        return registry_.DeleteRa({ra.Data, name}, notes);
+    });
     const std::string fileName = RecordFileName(RecordKind::Ra, ra.Data);
 
     Outline1.SetSelectedIndex(ra.Parent()->Index());

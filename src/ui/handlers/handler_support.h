@@ -23,18 +23,25 @@ private:
     int& tag_;
 };
 
-// Notes the window's own writes on every way out of a handler that writes, so that the watch
-// on the data directory does not take them for another program's.
+// Notes the window's own writes on every way out of them, so that the watch on the data
+// directory does not take them for another program's. It is held around the registry's call
+// alone: a message box shown after it runs the event loop, where the watch reports.
 template <class Form> class OwnChanges {
 public:
-    explicit OwnChanges(Form& form) : form_(form) {}
-    ~OwnChanges() { form_.NoteOwnChange(); }
+    explicit OwnChanges(Form& form) : form_(form) { form_.BeginOwnChange(); }
+    ~OwnChanges() { form_.EndOwnChange(); }
     OwnChanges(const OwnChanges&) = delete;
     OwnChanges& operator=(const OwnChanges&) = delete;
 
 private:
     Form& form_;
 };
+
+// Runs the window's write and notes it before anything after it can run the event loop.
+template <class Form, class Write> auto OwnWrite(Form& form, Write&& write) {
+    const OwnChanges<Form> own(form);
+    return write();
+}
 
 // The record an OID item names: {0, ""} for the branch root alone. Any other item that is not
 // an OID's names no record, and the registry refuses it.

@@ -17,8 +17,8 @@ void TForm1::Button2Click() {
     const OidRef ref{StrToInt(FileIdOf(fileName)),
                      AfterPrefix(FromQString(Edit4->text()), kOidPrefixSize)};
     Notes notes;
-    const OwnChanges own(*this);
-    const Registry::SavedPage saved = registry_.SaveOidPage(ref, filledOid_, edited, notes);
+    const Registry::SavedPage saved =
+        OwnWrite(*this, [&] { return registry_.SaveOidPage(ref, filledOid_, edited, notes); });
     // What the file holds now: a second save of the same page writes nothing.
     filledOid_ = edited;
     if (!saved.Written) return;
@@ -33,8 +33,8 @@ void TForm1::Button9Click() {
     const RaPage edited = ShownRaPage();
     const RaRef ref{StrToInt(FileIdOf(fileName)), FromQString(Edit9->text())};
     Notes notes;
-    const OwnChanges own(*this);
-    const Registry::SavedPage saved = registry_.SaveRaPage(ref, filledRa_, edited, notes);
+    const Registry::SavedPage saved =
+        OwnWrite(*this, [&] { return registry_.SaveRaPage(ref, filledRa_, edited, notes); });
     filledRa_ = edited;
     if (!saved.Written) return;
     Edit14->setText(ToQString(registry_.ReadRaPage(fileName).Updated));
