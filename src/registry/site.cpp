@@ -9,11 +9,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nodaria {
 
@@ -100,9 +108,7 @@ const char* const kScript = R"((function () {
 )";
 
 // Latin-1 as escaped UTF-8 text; a control character, which no page may hold, shows as U+FFFD.
-std::string Html(const std::string& latin1) {
-    std::string out;
-    out.reserve(latin1.size() + 8);
+void AppendHtml(std::string& out, std::string_view latin1) {
     for (const char ch : latin1) {
         const auto c = static_cast<unsigned char>(ch);
         switch (ch) {
@@ -135,13 +141,11 @@ std::string Html(const std::string& latin1) {
             }
         }
     }
-    return out;
 }
 
 // A file name of any bytes: letters, digits and "-" stay, every other byte is "_XX".
-std::string SafeName(const std::string& bytes) {
+void AppendSafeName(std::string& out, std::string_view bytes) {
     static const char hex[] = "0123456789ABCDEF";
-    std::string out;
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (IsAsciiDigit(ch) || IsAsciiUpper(ch) || IsAsciiLower(ch) || ch == '-') {
@@ -152,35 +156,75 @@ std::string SafeName(const std::string& bytes) {
             out.push_back(hex[c & 15]);
         }
     }
-    return out;
+}
+
+void AppendOidPageName(std::string& out, std::string_view dotted) {
+    if (dotted.empty()) {
+        out += "index.html";
+    } else if (dotted.find_first_not_of("0123456789.") == std::string_view::npos) {
+        out.append(dotted).append(".html");
+    } else {
+        out += "oid-";
+        AppendSafeName(out, dotted);
+        out += ".html";
+    }
 }
 
 std::string RaPageName(const std::string& name) {
-    return "ra-" + SafeName(name) + ".html";
+    std::string out = "ra-";
+    AppendSafeName(out, name);
+    return out + ".html";
 }
 
-std::string DateRow(const char* label, double date) {
-    if (date <= 1.0) return {};
+// What a page is written with: texts as they stand, Esc{} escaped, Page{} an OID's page name.
+struct Esc {
+    std::string_view text;
+};
+struct Page {
+    std::string_view dotted;
+};
+class Out {
+public:
+    explicit Out(std::string& s) : s_(s) {}
+    Out& operator<<(std::string_view text) {
+        s_.append(text);
+        return *this;
+    }
+    Out& operator<<(Esc e) {
+        AppendHtml(s_, e.text);
+        return *this;
+    }
+    Out& operator<<(Page p) {
+        AppendOidPageName(s_, p.dotted);
+        return *this;
+    }
+
+private:
+    std::string& s_;
+};
+
+void DateRow(Out& out, const char* label, double date) {
+    if (date <= 1.0) return;
     const std::string iso = FormatIsoDate(date);
-    return std::string("<dt>") + label + "</dt><dd><time datetime=\"" + iso + "\">" + iso +
-           "</time></dd>\n";
+    out << "<dt>" << label << "</dt><dd><time datetime=\"" << iso << "\">" << iso
+        << "</time></dd>\n";
 }
 
 // The description's further lines, each a line of the page.
-std::string Lines(const std::string& text) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
+void Lines(Out& out, std::string_view text) {
+    for (std::size_t pos = 0; pos <= text.size();) {
         const auto end = std::min(text.find("\r\n", pos), text.size());
-        out += (pos == 0 ? "" : "<br>\n") + Html(text.substr(pos, end - pos));
+        if (pos > 0) out << "<br>\n";
+        out << Esc{text.substr(pos, end - pos)};
         pos = end + 2;
     }
-    return out;
 }
 
 class Builder {
 public:
-    Builder(const SiteInput& input, const SiteSink& sink) : in_(input), sink_(sink) {}
+    Builder(const SiteInput& input, const SiteSink& sink) : in_(input), sink_(sink) {
+        page_.reserve(16384);
+    }
 
     void Run() {
         const auto& oids = in_.oids;
@@ -193,14 +237,24 @@ public:
             ras_.emplace(r.name, &r);
         sink_("style.css", kStyle);
         sink_("search.js", kScript);
-        sink_("search-index.js", SearchIndex());
-        const std::string root = OidPage(0);
-        sink_("index.html", root);
-        if (!oids[0].dotted.empty()) sink_(OidPageName(oids[0].dotted), root);
-        for (std::size_t i = 1; i < oids.size(); ++i)
-            if (included_[i]) sink_(OidPageName(oids[i].dotted), OidPage(i));
-        for (const auto& [name, pages] : raOids_)
-            if (ras_.count(name)) sink_(RaPageName(name), RaPage(*ras_.at(name), pages));
+        SearchIndex();
+        sink_("search-index.js", page_);
+        OidPage(0);
+        sink_("index.html", page_);
+        if (!oids[0].dotted.empty()) sink_(OidPageName(oids[0].dotted), page_);
+        std::string name;
+        for (std::size_t i = 1; i < oids.size(); ++i) {
+            if (!included_[i]) continue;
+            OidPage(i);
+            name.clear();
+            AppendOidPageName(name, oids[i].dotted);
+            sink_(name, page_);
+        }
+        for (const auto& [ra, pages] : raOids_) {
+            if (!ras_.count(ra)) continue;
+            RaPage(*ras_.at(ra), pages);
+            sink_(RaPageName(ra), page_);
+        }
     }
 
 private:
@@ -208,9 +262,11 @@ private:
     void Select() {
         const auto& oids = in_.oids;
         included_.assign(oids.size(), false);
-        children_.assign(oids.size(), {});
+        firstChild_.assign(oids.size(), kNone);
+        lastChild_.assign(oids.size(), kNone);
+        nextSibling_.assign(oids.size(), kNone);
+        paged_.reserve(oids.size());
         included_[0] = true;
-        std::unordered_map<std::string, bool> paged;
         for (std::size_t i = 0; i < oids.size(); ++i) {
             const int parent = in_.parents[i];
             if (i > 0) {
@@ -218,133 +274,272 @@ private:
                 const bool parentIn = parent >= 0 && static_cast<std::size_t>(parent) < i &&
                                       included_[static_cast<std::size_t>(parent)];
                 included_[i] = parentIn && (in_.drafts || !oids[i].draft) &&
-                               !paged.count(oids[i].dotted) && oids[0].dotted != oids[i].dotted;
+                               !paged_.count(oids[i].dotted) && oids[0].dotted != oids[i].dotted;
                 if (!included_[i]) continue;
-                children_[static_cast<std::size_t>(parent)].push_back(i);
+                const auto p = static_cast<std::size_t>(parent);
+                (lastChild_[p] == kNone ? firstChild_[p] : nextSibling_[lastChild_[p]]) = i;
+                lastChild_[p] = i;
             }
-            paged.emplace(oids[i].dotted, true);
-            if (!oids[i].asn1Ids.empty()) firstIds_.emplace(oids[i].dotted, oids[i].asn1Ids[0]);
+            paged_.emplace(oids[i].dotted, i);
             if (!oids[i].ra.empty()) raOids_[oids[i].ra].push_back(i);
         }
     }
 
-    std::string FirstId(const std::string& dotted) const {
-        if (const auto it = firstIds_.find(dotted); it != firstIds_.end()) return it->second;
-        return in_.above ? in_.above(dotted) : std::string();
+    // The ASN.1 notation (without its closing " }") and the encoding of OID i, from its
+    // parent's where it is the parent's OID and one arc more, as it is in all but odd
+    // registries: a large site asks for them once per page, and each arc once per page below.
+    // Leaves a page's notation in note_ and its encoding in der_ (empty where it has none);
+    // an OID with children keeps them for its children.
+    void Notations(std::size_t i) {
+        if (keptNote_.empty()) {
+            keptNote_.resize(in_.oids.size());
+            keptDer_.resize(in_.oids.size());
+        }
+        const std::string& dotted = in_.oids[i].dotted;
+        const int parent = in_.parents[i];
+        const auto p = static_cast<std::size_t>(parent);
+        std::string_view arc;
+        if (parent >= 0 && !keptDer_[p].empty()) {
+            const std::string& above = in_.oids[p].dotted;
+            if (dotted.size() > above.size() + 1 && dotted.compare(0, above.size(), above) == 0 &&
+                dotted[above.size()] == '.')
+                arc = std::string_view(dotted).substr(above.size() + 1);
+        }
+        if (!arc.empty() && arc.size() <= 18 &&
+            arc.find_first_not_of("0123456789") == std::string_view::npos &&
+            (arc.size() == 1 || arc[0] != '0')) {
+            note_ = keptNote_[p];
+            note_ += ' ';
+            if (const std::string* id = FirstId(dotted)) {
+                note_.append(*id).append("(").append(arc).append(")");
+            } else {
+                note_.append(arc);
+            }
+            WithArc(keptDer_[p], std::stoull(std::string(arc)), der_);
+        } else {
+            try {
+                der_ = EncodeOidDer(dotted);
+                note_ = Asn1ValueNotation(dotted, [this](const std::string& d) {
+                    const std::string* id = FirstId(d);
+                    return id ? *id : std::string();
+                });
+                note_.resize(note_.size() - 2); // the closing " }"
+            } catch (const NotationError&) {
+                // A record's OID that no encoding has: the page shows it as it stands.
+                der_.clear();
+            }
+        }
+        if (firstChild_[i] != kNone) {
+            keptNote_[i] = note_;
+            keptDer_[i] = der_;
+        }
     }
 
-    std::string PageOf(std::size_t i) const { return OidPageName(in_.oids[i].dotted); }
+    // An encoding with one arc more.
+    void WithArc(const DerBytes& der, unsigned long long arc, DerBytes& out) {
+        const std::size_t header = der[1] < 0x80 ? 2 : 2 + (der[1] & 0x7F);
+        DerBytes& content = content_;
+        content.assign(der.begin() + static_cast<std::ptrdiff_t>(header), der.end());
+        std::uint8_t groups[10];
+        int n = 0;
+        do {
+            groups[n++] = static_cast<std::uint8_t>(arc & 0x7F);
+            arc >>= 7;
+        } while (arc > 0);
+        while (n > 0) {
+            --n;
+            content.push_back(static_cast<std::uint8_t>(groups[n] | (n > 0 ? 0x80 : 0)));
+        }
+        out.assign(1, 0x06);
+        if (content.size() < 0x80) {
+            out.push_back(static_cast<std::uint8_t>(content.size()));
+        } else {
+            std::uint8_t bytes[8];
+            int k = 0;
+            for (std::size_t size = content.size(); size > 0; size >>= 8)
+                bytes[k++] = static_cast<std::uint8_t>(size & 0xFF);
+            out.push_back(static_cast<std::uint8_t>(0x80 | k));
+            while (k > 0)
+                out.push_back(bytes[--k]);
+        }
+        out.insert(out.end(), content.begin(), content.end());
+    }
 
-    std::string Label(std::size_t i) const {
+    // The first identifier of the OID with this dotted form; none where it has none.
+    const std::string* FirstId(const std::string& dotted) {
+        if (const auto it = paged_.find(dotted); it != paged_.end()) {
+            const auto& ids = in_.oids[it->second].asn1Ids;
+            if (!ids.empty()) return &ids.front();
+        }
+        if (!in_.above) return nullptr;
+        aboveId_ = in_.above(dotted);
+        return aboveId_.empty() ? nullptr : &aboveId_;
+    }
+
+    void LabelOf(Out& out, std::size_t i) const {
         const auto& dotted = in_.oids[i].dotted;
-        return dotted.empty() ? "Object Identifiers" : Html(dotted);
+        if (dotted.empty())
+            out << "Object Identifiers";
+        else
+            out << Esc{dotted};
     }
 
-    std::string Crumbs(std::size_t current) const {
+    void Crumbs(Out& out, std::size_t current) const {
         std::vector<std::size_t> chain;
         for (int k = static_cast<int>(current); k >= 0;
              k = in_.parents[static_cast<std::size_t>(k)])
-            chain.insert(chain.begin(), static_cast<std::size_t>(k));
-        std::string out = "<nav aria-label=\"Breadcrumb\"><ol>\n";
-        for (const std::size_t k : chain)
-            out += k == current ? "<li aria-current=\"page\">" + Label(k) + "</li>\n"
-                                : "<li><a href=\"" + PageOf(k) + "\">" + Label(k) + "</a></li>\n";
-        return out + "</ol></nav>\n";
+            chain.push_back(static_cast<std::size_t>(k));
+        out << "<nav aria-label=\"Breadcrumb\"><ol>\n";
+        for (auto k = chain.rbegin(); k != chain.rend(); ++k) {
+            if (*k == current) {
+                out << "<li aria-current=\"page\">";
+            } else {
+                out << "<li><a href=\"" << Page{in_.oids[*k].dotted} << "\">";
+            }
+            LabelOf(out, *k);
+            out << (*k == current ? "</li>\n" : "</a></li>\n");
+        }
+        out << "</ol></nav>\n";
     }
 
-    std::string Page(const std::string& title, const std::string& crumbs,
-                     const std::string& main) const {
-        return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    void Head(Out& out) const {
+        out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "<title>" +
-               title +
-               "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n"
-               "<script src=\"search.js\" defer></script>\n</head>\n<body>\n<header>\n" +
-               crumbs +
-               "<form class=\"search\" role=\"search\" hidden>\n<label>Search "
-               "<input type=\"search\" name=\"q\" placeholder=\"OID, identifier or title\" "
-               "autocomplete=\"off\"></label>\n<ul></ul>\n</form>\n</header>\n<main>\n" +
-               main + "</main>\n<footer><p><a href=\"index.html\">" + Label(0) +
-               "</a></p></footer>\n</body>\n</html>\n";
+               "<title>";
     }
 
-    std::string OidPage(std::size_t i) const {
+    void Top(Out& out) const {
+        out << "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n"
+               "<script src=\"search.js\" defer></script>\n</head>\n<body>\n<header>\n";
+    }
+
+    void Search(Out& out) const {
+        out << "<form class=\"search\" role=\"search\" hidden>\n<label>Search "
+               "<input type=\"search\" name=\"q\" placeholder=\"OID, identifier or title\" "
+               "autocomplete=\"off\"></label>\n<ul></ul>\n</form>\n</header>\n<main>\n";
+    }
+
+    void Bottom(Out& out) const {
+        out << "</main>\n<footer><p><a href=\"index.html\">";
+        LabelOf(out, 0);
+        out << "</a></p></footer>\n</body>\n</html>\n";
+    }
+
+    void Heading(Out& out, std::size_t i) const {
         const ExportedOid& o = in_.oids[i];
-        const std::string heading = o.title.empty() ? Label(i) : Html(o.title);
-        std::string main = "<h1>" + heading + "</h1>\n";
-        if (o.draft) main += "<p><strong class=\"draft\">Draft</strong></p>\n";
-        main += "<dl>\n";
+        if (o.title.empty())
+            LabelOf(out, i);
+        else
+            out << Esc{o.title};
+    }
+
+    void OidPage(std::size_t i) {
+        page_.clear();
+        Out out(page_);
+        const ExportedOid& o = in_.oids[i];
+        Head(out);
+        if (!o.dotted.empty()) out << Esc{o.dotted} << (o.title.empty() ? "" : " ");
+        if (o.dotted.empty() || !o.title.empty()) Heading(out, i);
+        Top(out);
+        Crumbs(out, i);
+        Search(out);
+        out << "<h1>";
+        Heading(out, i);
+        out << "</h1>\n";
+        if (o.draft) out << "<p><strong class=\"draft\">Draft</strong></p>\n";
+        out << "<dl>\n";
         if (!o.dotted.empty()) {
-            main += "<dt>OID</dt><dd><code>" + Html(o.dotted) + "</code></dd>\n";
-            try {
-                const std::string der = EncodeOidDerHex(o.dotted);
-                const std::string notation = Asn1ValueNotation(
-                    o.dotted, [this](const std::string& d) { return FirstId(d); });
-                main += "<dt>ASN.1</dt><dd><code>" + Html(notation) + "</code></dd>\n";
-                main += "<dt>DER</dt><dd><code>" + der + "</code></dd>\n";
-            } catch (const NotationError&) {
-                // A record's OID that no encoding has: the page shows it as it stands.
+            out << "<dt>OID</dt><dd><code>" << Esc{o.dotted} << "</code></dd>\n";
+            Notations(i);
+            if (!der_.empty()) {
+                out << "<dt>ASN.1</dt><dd><code>" << Esc{note_} << " }</code></dd>\n"
+                    << "<dt>DER</dt><dd><code>";
+                static const char digits[] = "0123456789ABCDEF";
+                for (std::size_t k = 0; k < der_.size(); ++k) {
+                    const char hex[3] = {' ', digits[der_[k] >> 4], digits[der_[k] & 15]};
+                    out << std::string_view(hex + (k == 0 ? 1 : 0), k == 0 ? 2 : 3);
+                }
+                out << "</code></dd>\n";
             }
         }
         for (std::size_t k = 0; k < o.asn1Ids.size(); ++k)
-            main += std::string(k == 0 ? "<dt>Identifiers</dt>" : "") + "<dd><code>" +
-                    Html(o.asn1Ids[k]) + "</code></dd>\n";
-        if (!o.title.empty()) main += "<dt>Title</dt><dd>" + Html(o.title) + "</dd>\n";
+            out << (k == 0 ? "<dt>Identifiers</dt>" : "") << "<dd><code>" << Esc{o.asn1Ids[k]}
+                << "</code></dd>\n";
+        if (!o.title.empty()) out << "<dt>Title</dt><dd>" << Esc{o.title} << "</dd>\n";
         if (!o.ra.empty()) {
-            main += "<dt>RA</dt><dd>";
-            main += ras_.count(o.ra) ? "<a href=\"" + RaPageName(o.ra) + "\">" + Html(o.ra) + "</a>"
-                                     : Html(o.ra);
-            main += "</dd>\n";
+            out << "<dt>RA</dt><dd>";
+            if (ras_.count(o.ra)) {
+                out << "<a href=\"ra-";
+                AppendSafeName(page_, o.ra);
+                out << ".html\">" << Esc{o.ra} << "</a>";
+            } else
+                out << Esc{o.ra};
+            out << "</dd>\n";
         }
-        main += DateRow("Created", o.created) + DateRow("Updated", o.updated) + "</dl>\n";
-        if (!o.description.empty())
-            main += "<section>\n<h2>Description</h2>\n<p>" + Lines(o.description) +
-                    "</p>\n</section>\n";
-        if (!children_[i].empty()) {
-            main += "<section>\n<h2>Children</h2>\n<ul class=\"children\">\n";
-            for (const std::size_t c : children_[i]) {
+        DateRow(out, "Created", o.created);
+        DateRow(out, "Updated", o.updated);
+        out << "</dl>\n";
+        if (!o.description.empty()) {
+            out << "<section>\n<h2>Description</h2>\n<p>";
+            Lines(out, o.description);
+            out << "</p>\n</section>\n";
+        }
+        if (firstChild_[i] != kNone) {
+            out << "<section>\n<h2>Children</h2>\n<ul class=\"children\">\n";
+            for (std::size_t c = firstChild_[i]; c != kNone; c = nextSibling_[c]) {
                 const auto& child = in_.oids[c];
-                main += "<li><a href=\"" + PageOf(c) + "\"><code>" + Html(child.dotted) +
-                        "</code></a>" + (child.title.empty() ? "" : " " + Html(child.title)) +
-                        (child.draft ? " <strong class=\"draft\">Draft</strong>" : "") + "</li>\n";
+                out << "<li><a href=\"" << Page{child.dotted} << "\"><code>" << Esc{child.dotted}
+                    << "</code></a>";
+                if (!child.title.empty()) out << " " << Esc{child.title};
+                if (child.draft) out << " <strong class=\"draft\">Draft</strong>";
+                out << "</li>\n";
             }
-            main += "</ul>\n</section>\n";
+            out << "</ul>\n</section>\n";
         }
-        const std::string title =
-            o.dotted.empty() ? heading : Html(o.dotted) + (o.title.empty() ? "" : " " + heading);
-        return Page(title, Crumbs(i), main);
+        Bottom(out);
     }
 
-    std::string RaPage(const ExportedRa& ra, const std::vector<std::size_t>& oids) const {
-        std::string main =
-            "<h1>" + Html(ra.name) + "</h1>\n<dl>\n<dt>RA</dt><dd>" + Html(ra.name) + "</dd>\n";
+    void RaPage(const ExportedRa& ra, const std::vector<std::size_t>& oids) {
+        page_.clear();
+        Out out(page_);
+        Head(out);
+        out << Esc{ra.name};
+        Top(out);
+        out << "<nav aria-label=\"Breadcrumb\"><ol>\n<li><a href=\"index.html\">";
+        LabelOf(out, 0);
+        out << "</a></li>\n<li aria-current=\"page\">" << Esc{ra.name} << "</li>\n</ol></nav>\n";
+        Search(out);
+        out << "<h1>" << Esc{ra.name} << "</h1>\n<dl>\n<dt>RA</dt><dd>" << Esc{ra.name}
+            << "</dd>\n";
         if (in_.contacts) {
             if (!ra.contactName.empty())
-                main += "<dt>Contact</dt><dd>" + Html(ra.contactName) + "</dd>\n";
+                out << "<dt>Contact</dt><dd>" << Esc{ra.contactName} << "</dd>\n";
             if (!ra.contactEmail.empty())
-                main += "<dt>E-mail</dt><dd>" + Html(ra.contactEmail) + "</dd>\n";
+                out << "<dt>E-mail</dt><dd>" << Esc{ra.contactEmail} << "</dd>\n";
             if (!ra.contactPhone.empty())
-                main += "<dt>Phone</dt><dd>" + Html(ra.contactPhone) + "</dd>\n";
+                out << "<dt>Phone</dt><dd>" << Esc{ra.contactPhone} << "</dd>\n";
         }
-        main += DateRow("Created", ra.created) + DateRow("Updated", ra.updated) + "</dl>\n";
-        main += "<section>\n<h2>OIDs</h2>\n<ul class=\"children\">\n";
+        DateRow(out, "Created", ra.created);
+        DateRow(out, "Updated", ra.updated);
+        out << "</dl>\n<section>\n<h2>OIDs</h2>\n<ul class=\"children\">\n";
         for (const std::size_t i : oids) {
             if (!included_[i]) continue;
             const auto& o = in_.oids[i];
-            main += "<li><a href=\"" + PageOf(i) + "\"><code>" + Label(i) + "</code></a>" +
-                    (o.title.empty() ? "" : " " + Html(o.title)) + "</li>\n";
+            out << "<li><a href=\"" << Page{o.dotted} << "\"><code>";
+            LabelOf(out, i);
+            out << "</code></a>";
+            if (!o.title.empty()) out << " " << Esc{o.title};
+            out << "</li>\n";
         }
-        main += "</ul>\n</section>\n";
-        const std::string crumbs =
-            "<nav aria-label=\"Breadcrumb\"><ol>\n<li><a href=\"index.html\">" + Label(0) +
-            "</a></li>\n<li aria-current=\"page\">" + Html(ra.name) + "</li>\n</ol></nav>\n";
-        return Page(Html(ra.name), crumbs, main);
+        out << "</ul>\n</section>\n";
+        Bottom(out);
     }
 
     // [dotted, identifiers, title, page] per OID, as a script: a page opened from the file
     // system may load a script beside it, but not read a file.
-    std::string SearchIndex() const {
-        std::string out = "window.nodariaIndex = [\n";
+    void SearchIndex() {
+        page_ = "window.nodariaIndex = [\n";
+        Out out(page_);
         bool first = true;
         for (std::size_t i = 0; i < in_.oids.size(); ++i) {
             if (!included_[i]) continue;
@@ -352,19 +547,27 @@ private:
             std::string ids;
             for (const auto& id : o.asn1Ids)
                 ids += (ids.empty() ? "" : " ") + id;
-            out += std::string(first ? "" : ",\n") + "[" + JsonString(o.dotted) + "," +
-                   JsonString(ids) + "," + JsonString(o.title) + ",\"" + PageOf(i) + "\"]";
+            out << (first ? "" : ",\n") << "[" << JsonString(o.dotted) << "," << JsonString(ids)
+                << "," << JsonString(o.title) << ",\"" << Page{o.dotted} << "\"]";
             first = false;
         }
-        return out + "\n];\n";
+        out << "\n];\n";
     }
 
     const SiteInput& in_;
     const SiteSink& sink_;
+    std::string page_; // the page being made, its room kept from page to page
     std::vector<bool> included_;
-    std::vector<std::vector<std::size_t>> children_;
-    std::unordered_map<std::string, std::string> firstIds_;
-    std::map<std::string, std::vector<std::size_t>> raOids_; // by name: a fixed page order
+    // The children of each OID in order, as lists through the OIDs.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> firstChild_, lastChild_, nextSibling_;
+    std::string note_; // the page's ASN.1 notation without " }", by Notations()
+    DerBytes der_, content_;
+    std::vector<std::string> keptNote_; // of the OIDs with children
+    std::vector<DerBytes> keptDer_;
+    std::string aboveId_;
+    std::unordered_map<std::string_view, std::size_t> paged_; // dotted: the OID of its page
+    std::map<std::string, std::vector<std::size_t>> raOids_;  // by name: a fixed page order
     std::unordered_map<std::string, const ExportedRa*> ras_;
 };
 
@@ -389,6 +592,92 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     if (::close(fd) != 0) throw SiteError(Cause(path));
 }
 
+// Pages made on one thread while this one writes them: making a page costs about a third of
+// writing its file, so the writing alone sets the pace. They go over in batches, so that the
+// threads meet once for many files.
+using PageBatch = std::vector<std::pair<std::string, std::string>>;
+
+class PagePipe {
+public:
+    // False once the writer has stopped.
+    bool Put(PageBatch& batch) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kDepth || stopped_; });
+        if (stopped_) return false;
+        queue_.push_back(std::move(batch));
+        batch.clear();
+        ready_.notify_one();
+        return true;
+    }
+    // False when the maker is done and everything is taken.
+    bool Take(PageBatch& batch) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || done_; });
+        if (queue_.empty()) return false;
+        batch = std::move(queue_.front());
+        queue_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+    void Done() {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        ready_.notify_one();
+    }
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        room_.notify_one();
+    }
+
+private:
+    static constexpr std::size_t kDepth = 8;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<PageBatch> queue_;
+    bool done_ = false, stopped_ = false;
+};
+
+// The writer stopped: the maker's sink unwinds the build with it.
+struct WriterStopped {};
+
+void WriteWhileBuilding(const std::string& folder,
+                        const std::function<void(const SiteSink&)>& build) {
+    constexpr std::size_t kBatch = 128;
+    PagePipe pipe;
+    std::exception_ptr failed;
+    std::thread maker([&] {
+        PageBatch batch;
+        try {
+            build([&](const std::string& name, const std::string& bytes) {
+                batch.emplace_back(name, bytes);
+                if (batch.size() == kBatch && !pipe.Put(batch)) throw WriterStopped{};
+            });
+            if (!batch.empty()) pipe.Put(batch);
+        } catch (const WriterStopped&) {
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        pipe.Done();
+    });
+    try {
+        std::string path = folder;
+        for (PageBatch batch; pipe.Take(batch);) {
+            for (const auto& [name, bytes] : batch) {
+                path.resize(folder.size());
+                path += name;
+                WriteFile(path, bytes);
+            }
+        }
+    } catch (...) {
+        pipe.Stop();
+        maker.join();
+        throw;
+    }
+    maker.join();
+    if (failed) std::rethrow_exception(failed);
+}
+
 bool IsEmptyOrSite(const std::filesystem::path& dir) {
     std::error_code ec;
     if (std::filesystem::exists(dir / kMarkerName, ec)) return true;
@@ -398,9 +687,9 @@ bool IsEmptyOrSite(const std::filesystem::path& dir) {
 } // namespace
 
 std::string OidPageName(const std::string& dotted) {
-    if (dotted.empty()) return "index.html";
-    const bool plain = dotted.find_first_not_of("0123456789.") == std::string::npos;
-    return (plain ? dotted : "oid-" + SafeName(dotted)) + ".html";
+    std::string name;
+    AppendOidPageName(name, dotted);
+    return name;
 }
 
 SiteInput SiteInputOf(const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>& ras) {
@@ -461,9 +750,7 @@ void WriteSite(const std::string& dir, const std::function<void(const SiteSink&)
         const mode_t mask = ::umask(0);
         ::umask(mask);
         if (::chmod(temp.c_str(), 0777 & ~mask) != 0) throw SiteError(Cause(temp));
-        build([&temp](const std::string& file, const std::string& bytes) {
-            WriteFile(temp + "/" + file, bytes);
-        });
+        WriteWhileBuilding(temp + "/", build);
         WriteFile(temp + "/" + kMarkerName, kMarker);
         if (!exists) {
             if (::rename(temp.c_str(), name.c_str()) != 0) throw SiteError(Cause(name));

@@ -112,6 +112,26 @@ TEST(Site, EveryTextIsEscapedAndUtf8) {
     EXPECT_TRUE(files.count("ra-_3CRA_3E.html"));
 }
 
+TEST(Site, AnEncodingMadeFromTheParentsIsTheWholeOnes) {
+    // The parent's content is 127 bytes, the child's 128: the length takes its long form.
+    std::string parent = "2.999";
+    for (int k = 0; k < 125; ++k)
+        parent += ".1";
+    SiteInput in;
+    // The last is listed below an OID that is not above it, as a hand-edited registry may.
+    in.oids = {Oid(parent, {}, ""), Oid(parent + ".300", {"child"}, ""),
+               Oid(parent + ".300.18446744073709551616", {}, ""), Oid("2.9", {}, "")};
+    in.parents = {-1, 0, 1, 1};
+    const Files files = Build(in);
+    for (const auto& o : in.oids) {
+        SCOPED_TRACE(o.dotted.substr(std::min<std::size_t>(o.dotted.size(), 250)));
+        EXPECT_TRUE(Has(files.at(OidPageName(o.dotted)),
+                        "<dt>DER</dt><dd><code>" + EncodeOidDerHex(o.dotted) + "</code>"));
+    }
+    EXPECT_TRUE(
+        Has(files.at(OidPageName(in.oids[2].dotted)), " child(300) 18446744073709551616 }</code>"));
+}
+
 TEST(Site, PageNamesOfOidsThatAreNoDottedNumbers) {
     EXPECT_EQ(OidPageName("1.3.6"), "1.3.6.html");
     EXPECT_EQ(OidPageName(""), "index.html");
@@ -180,6 +200,17 @@ TEST(Site, AFailedBuildLeavesTheEarlierSiteAndNoFolderOfItsOwn) {
                                throw SiteError("disk full");
                            }),
                  SiteError);
+    EXPECT_EQ(ReadFile(dir + "/index.html"), before);
+    // A file that cannot be written stops the pages being made, however many are to come.
+    int made = 0;
+    EXPECT_THROW(WriteSite(dir,
+                           [&made](const SiteSink& sink) {
+                               sink("no-such-folder/page.html", "x");
+                               for (; made < 100000; ++made)
+                                   sink("page" + std::to_string(made) + ".html", "x");
+                           }),
+                 SiteError);
+    EXPECT_LT(made, 100000);
     EXPECT_EQ(ReadFile(dir + "/index.html"), before);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.Dir()))
