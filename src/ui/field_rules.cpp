@@ -8,6 +8,8 @@
 #include "ui/accessibility.h"
 #include "ui/form1.h"
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -272,8 +274,11 @@ void LimitDescription(TForm1& form) {
     auto* left = new QLabel(form.Label15->parentWidget());
     left->setObjectName(QStringLiteral("DescriptionLeft"));
     left->setTextFormat(Qt::PlainText);
-    left->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    left->setGeometry(272, form.Label15->y(), 153, form.Label15->height());
+    // On the caption's row, at the right end of the identifiers' column.
+    auto* grid = static_cast<QGridLayout*>(form.Panel1->layout());
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(form.Label15), &row, &column, &rows, &columns);
+    grid->addWidget(left, row, grid->columnCount() - 1, Qt::AlignRight | Qt::AlignBottom);
     const auto tell = [title, memo, left] {
         const QString text =
             LeftText(DescriptionLeft(title->text(), memo->document()->toRawText()));

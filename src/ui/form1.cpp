@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,8 +45,10 @@ namespace {
 constexpr int kClientWidth = 770;
 constexpr int kClientHeight = 470;
 constexpr int kNotebookWidth = 440;
-constexpr int kPanel1Height = 169;
-constexpr int kPanel2Height = 49;
+// Narrower, the tree shows too little of its captions to choose from.
+constexpr int kTreeMinimumWidth = 160;
+constexpr int kFieldHeight = 24;
+constexpr int kButtonHeight = 25;
 
 constexpr char kEnter = 13;
 constexpr char kBackspace = 8;
@@ -55,40 +59,39 @@ template <class W> W* Make(QWidget* parent, const char* name) {
     return w;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
     auto* label = Make<QLabel>(parent, name);
     label->setTextFormat(Qt::PlainText);
     label->setText(QString::fromLatin1(text));
-    label->move(x, y);
-    label->adjustSize();
     return label;
 }
 
-// A label that ends at x + width, above the right end of the field below it. It grows to
-// the left when the desktop's font needs more room for a file name.
-QLabel* MakeRightLabel(QWidget* parent, const char* name, const char* text, int x, int y,
-                       int width) {
-    auto* label = MakeLabel(parent, name, text, x, y);
+// A label right-aligned above the right end of the field below it, wide enough for a file
+// name in the desktop's font.
+QLabel* MakeRightLabel(QWidget* parent, const char* name, const char* text) {
+    auto* label = MakeLabel(parent, name, text);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QFontMetrics metrics(label->font());
-    const int needed =
+    label->setMinimumWidth(
         std::max(metrics.horizontalAdvance(ToQString(RecordFileName(RecordKind::Oid, 0))),
                  metrics.horizontalAdvance(ToQString(RecordFileName(RecordKind::Ra, 0)))) +
-        4;
-    const int w = std::max(width, needed);
-    label->setGeometry(x + width - w, y, w, label->height());
+        4);
     return label;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w, int h) {
+// A field of the design's width: a text field grows with the window from there, a field of
+// a date or a number keeps it.
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int width, bool grows) {
     auto* edit = Make<QLineEdit>(parent, name);
-    edit->setGeometry(x, y, w, h);
+    edit->setMinimumSize(width, kFieldHeight);
+    edit->setSizePolicy(grows ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (!grows) edit->setMaximumWidth(width);
     return edit;
 }
 
 // Read-only fields show in the button-face colour and are skipped by Tab.
-QLineEdit* MakeShowEdit(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    auto* edit = MakeEdit(parent, name, x, y, w, h);
+QLineEdit* MakeShowEdit(QWidget* parent, const char* name, int width, bool grows) {
+    auto* edit = MakeEdit(parent, name, width, grows);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::ClickFocus);
     QPalette pal = edit->palette();
@@ -97,34 +100,40 @@ QLineEdit* MakeShowEdit(QWidget* parent, const char* name, int x, int y, int w, 
     return edit;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y, int w,
-                        int h) {
+// A button at least as large as the design's, larger where its caption needs it.
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int width) {
     auto* button = Make<QPushButton>(parent, name);
     button->setText(QString::fromLatin1(text));
     // Enter on a focused button clicks it, like Space.
     button->setAutoDefault(true);
-    button->setGeometry(x, y, w, h);
+    button->setMinimumSize(width, kButtonHeight);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
-QLabel* MakeHeading(QWidget* parent, const char* name, const char* text, int x, int y, int w,
-                    int h) {
-    auto* label = MakeLabel(parent, name, text, x, y);
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text) {
+    auto* label = MakeLabel(parent, name, text);
     QFont font = label->font();
     font.setItalic(true);
     font.setBold(true);
     font.setPixelSize(20);
     label->setFont(font);
-    label->adjustSize();
-    label->setGeometry(x, y, std::max(w, label->width()), std::max(h, label->height()));
+    label->setMinimumHeight(28);
     return label;
 }
 
-QFrame* MakePanel(QWidget* parent, const char* name, int height) {
+QFrame* MakePanel(QWidget* parent, const char* name) {
     auto* panel = Make<QFrame>(parent, name);
     panel->setFrameShape(QFrame::NoFrame);
-    panel->setFixedHeight(height);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return panel;
+}
+
+template <class L> L* MakeLayout(QWidget* owner, QMargins margins, int spacing) {
+    auto* layout = new L(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 // Text pasted or dropped into the new RA's name follows the typing rule (RaNameChar);
@@ -185,10 +194,14 @@ TForm1::TForm1(Dialogs& dialogsRef, QWidget* parent) : QWidget(parent), dialogs(
     setWindowTitle(QString::fromLatin1(kFormCaption));
     BuildControls();
     WireEvents();
-    resize(kClientWidth, kClientHeight);
+    resize(DesignSize());
     FormCreate();
     ApplyFieldRules(*this);
     ApplyAccessibility(*this);
+}
+
+QSize TForm1::DesignSize() const {
+    return {kClientWidth, kClientHeight};
 }
 
 TForm1::~TForm1() {
@@ -201,12 +214,12 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
-    // The pages and the tree, split where the design puts them, above the status bar, all
-    // within the design's client area. The tree takes what the window grows; the pages can be
-    // widened but never narrowed below their design.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    // The menu bar over the pages and the tree, split where the design puts them, above the
+    // status bar. Each page keeps the design's arrangement in layouts: at the design size its
+    // controls stand where the design puts them, larger the text fields widen and the memo
+    // grows. The tree takes what the window grows; the pages can be widened through the
+    // splitter but never narrowed below their design.
+    auto* outer = MakeLayout<QVBoxLayout>(this, {}, 0);
     Splitter1 = Make<QSplitter>(this, "Splitter1");
     Splitter1->setChildrenCollapsible(false);
     outer->addWidget(Splitter1, 1);
@@ -214,95 +227,188 @@ void TForm1::BuildControls() {
     Notebook1 = Make<QStackedWidget>(Splitter1, "Notebook1");
     Notebook1->setMinimumWidth(kNotebookWidth);
     auto* treePane = Make<QWidget>(Splitter1, "TreePane");
-    auto* treeLayout = new QVBoxLayout(treePane);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    treeLayout->setSpacing(0);
+    auto* treeLayout = MakeLayout<QVBoxLayout>(treePane, {}, 0);
     Outline1View = new TOutlineView(Outline1, dialogs, treePane);
     Outline1View->setObjectName(QStringLiteral("Outline1"));
+    treePane->setMinimumWidth(kTreeMinimumWidth);
     treeLayout->addWidget(Outline1View, 1);
     Splitter1->addWidget(Notebook1);
     Splitter1->addWidget(treePane);
-    Splitter1->setStretchFactor(0, 0);
+    // Both halves take a share of what the window grows.
+    Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({kNotebookWidth, kClientWidth - kNotebookWidth});
 
     // Page 0 "OID": Panel1 on top, Panel2 at the bottom, Memo1 between them.
     auto* oidPage = Make<QWidget>(Notebook1, "OID");
-    auto* oidLayout = new QVBoxLayout(oidPage);
-    oidLayout->setContentsMargins(0, 0, 0, 0);
-    oidLayout->setSpacing(0);
-    Panel1 = MakePanel(oidPage, "Panel1", kPanel1Height);
+    auto* oidLayout = MakeLayout<QVBoxLayout>(oidPage, {}, 0);
+    Panel1 = MakePanel(oidPage, "Panel1");
     Memo1 = Make<QPlainTextEdit>(oidPage, "Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
-    Panel2 = MakePanel(oidPage, "Panel2", kPanel2Height);
+    Memo1->setMinimumHeight(3 * Memo1->fontMetrics().lineSpacing());
+    Panel2 = MakePanel(oidPage, "Panel2");
     oidLayout->addWidget(Panel1);
     oidLayout->addWidget(Memo1, 1);
     oidLayout->addWidget(Panel2);
 
-    Label4 = MakeLabel(Panel1, "Label4", kOidPrefix, 0, 8);
-    Edit4 = MakeShowEdit(Panel1, "Edit4", 0, 24, 177, 24);
-    Label16 = MakeRightLabel(Panel1, "Label16", "Filename", 117, 8, 60);
-    Label6 = MakeLabel(Panel1, "Label6", "Created:", 184, 8);
-    Edit5 = MakeShowEdit(Panel1, "Edit5", 184, 24, 81, 24);
-    Label5 = MakeLabel(Panel1, "Label5", kRaPrefix, 0, 48);
+    // Three columns: the OID and RA, their dates, the ASN.1 identifiers; Title spans them.
+    auto* grid = MakeLayout<QGridLayout>(Panel1, {6, 0, 9, 0}, 0);
+    grid->setHorizontalSpacing(7);
+    Label4 = MakeLabel(Panel1, "Label4", kOidPrefix);
+    Edit4 = MakeShowEdit(Panel1, "Edit4", 177, true);
+    Label16 = MakeRightLabel(Panel1, "Label16", "Filename");
+    Label6 = MakeLabel(Panel1, "Label6", "Created:");
+    Edit5 = MakeShowEdit(Panel1, "Edit5", 81, false);
+    Label5 = MakeLabel(Panel1, "Label5", kRaPrefix);
     ComboBox1 = Make<QComboBox>(Panel1, "ComboBox1");
     ComboBox1->setEditable(false);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setGeometry(0, 64, 177, 24);
-    Label7 = MakeLabel(Panel1, "Label7", "Updated:", 184, 48);
-    Edit6 = MakeShowEdit(Panel1, "Edit6", 184, 64, 81, 24);
+    ComboBox1->setMinimumSize(177, kFieldHeight);
+    ComboBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The list's longest name must not widen the page.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Label7 = MakeLabel(Panel1, "Label7", "Updated:");
+    Edit6 = MakeShowEdit(Panel1, "Edit6", 81, false);
     CheckBox1 = Make<QCheckBox>(Panel1, "CheckBox1");
     CheckBox1->setText(QStringLiteral("Draft OID"));
-    CheckBox1->setGeometry(0, 88, 97, 17);
-    Label3 = MakeLabel(Panel1, "Label3", "Title:", 0, 112);
-    Edit3 = MakeEdit(Panel1, "Edit3", 0, 128, 425, 24);
-    Label1 = MakeLabel(Panel1, "Label1", "ASN.1 ID:", 272, 0);
+    Label3 = MakeLabel(Panel1, "Label3", "Title:");
+    Edit3 = MakeEdit(Panel1, "Edit3", 425, true);
+    Edit3->setMinimumWidth(0);
+    Label1 = MakeLabel(Panel1, "Label1", "ASN.1 ID:");
     ListBox1 = Make<QListWidget>(Panel1, "ListBox1");
-    ListBox1->setGeometry(272, 16, 153, 73);
+    ListBox1->setMinimumSize(153, 73);
+    ListBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setUniformItemSizes(true);
-    Edit7 = MakeEdit(Panel1, "Edit7", 272, 96, 73, 24);
-    Button1 = MakeButton(Panel1, "Button1", "Add", 344, 96, 41, 25);
-    Button3 = MakeButton(Panel1, "Button3", "Del", 384, 96, 41, 25);
-    Label15 = MakeLabel(Panel1, "Label15", "Additional information:", 0, 152);
+    Edit7 = MakeEdit(Panel1, "Edit7", 73, true);
+    Button1 = MakeButton(Panel1, "Button1", "Add", 41);
+    Button3 = MakeButton(Panel1, "Button3", "Del", 41);
+    Label15 = MakeLabel(Panel1, "Label15", "Additional information:");
+    grid->addWidget(Label4, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+    grid->addWidget(Label16, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(Label6, 0, 1, Qt::AlignBottom);
+    grid->addWidget(Label1, 0, 2, Qt::AlignBottom);
+    grid->addWidget(Edit4, 1, 0);
+    grid->addWidget(Edit5, 1, 1);
+    grid->addWidget(ListBox1, 1, 2, 3, 1);
+    grid->addWidget(Label5, 2, 0, Qt::AlignBottom);
+    grid->addWidget(Label7, 2, 1, Qt::AlignBottom);
+    grid->addWidget(ComboBox1, 3, 0);
+    grid->addWidget(Edit6, 3, 1);
+    grid->addWidget(CheckBox1, 4, 0, Qt::AlignLeft);
+    auto* asn1Row = new QHBoxLayout;
+    asn1Row->setSpacing(0);
+    asn1Row->addWidget(Edit7, 1);
+    asn1Row->addWidget(Button1);
+    asn1Row->addWidget(Button3);
+    grid->addLayout(asn1Row, 4, 2);
+    grid->addWidget(Label3, 5, 0, Qt::AlignBottom);
+    grid->addWidget(Edit3, 6, 0, 1, 3);
+    grid->addWidget(Label15, 7, 0, 1, 3, Qt::AlignBottom);
+    grid->setRowMinimumHeight(0, 24);
+    grid->setRowMinimumHeight(2, 16);
+    grid->setRowMinimumHeight(4, 32);
+    grid->setRowMinimumHeight(7, 17);
+    // The identifiers' column matches the OID's; the dates keep their width.
+    grid->setColumnStretch(0, 177);
+    grid->setColumnStretch(2, 153);
 
-    Button2 = MakeButton(Panel2, "Button2", "Save", 6, 14, 75, 25);
-    Button6 = MakeButton(Panel2, "Button6", "Delete", 126, 14, 75, 25);
-    Button4 = MakeButton(Panel2, "Button4", "Create child:", 248, 14, 99, 25);
-    Edit1 = MakeEdit(Panel2, "Edit1", 352, 16, 73, 24);
+    // The notation line over the buttons; the number field keeps its width at the right end.
+    auto* panel2 = MakeLayout<QVBoxLayout>(Panel2, {6, 0, 9, 9}, 0);
+    BuildNotationLine(panel2);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    Button2 = MakeButton(Panel2, "Button2", "Save", 75);
+    Button6 = MakeButton(Panel2, "Button6", "Delete", 75);
+    Button4 = MakeButton(Panel2, "Button4", "Create child:", 99);
+    Edit1 = MakeEdit(Panel2, "Edit1", 73, false);
+    buttons->addWidget(Button2);
+    buttons->addSpacing(45);
+    buttons->addWidget(Button6);
+    buttons->addStretch(1);
+    buttons->addWidget(Button4);
+    buttons->addSpacing(5);
+    buttons->addWidget(Edit1);
+    panel2->addLayout(buttons);
 
-    // Page 1 "RA".
+    // Page 1 "RA": the RA and its dates on top, the contact below, the buttons at the foot.
     auto* raPage = Make<QWidget>(Notebook1, "RA");
-    Label2 = MakeLabel(raPage, "Label2", kRaPrefix, 24, 16);
-    Edit9 = MakeShowEdit(raPage, "Edit9", 24, 32, 177, 24);
-    Label17 = MakeRightLabel(raPage, "Label17", "Filename", 141, 16, 60);
-    Label8 = MakeLabel(raPage, "Label8", "Created:", 216, 16);
-    Edit10 = MakeShowEdit(raPage, "Edit10", 216, 32, 89, 24);
-    Label12 = MakeLabel(raPage, "Label12", "Updated:", 312, 16);
-    Edit14 = MakeShowEdit(raPage, "Edit14", 312, 32, 89, 24);
-    Label9 = MakeLabel(raPage, "Label9", "Name:", 24, 80);
-    Edit11 = MakeEdit(raPage, "Edit11", 88, 80, 313, 24);
-    Label10 = MakeLabel(raPage, "Label10", "E-Mail:", 24, 115);
-    Edit12 = MakeEdit(raPage, "Edit12", 88, 112, 313, 24);
-    Label11 = MakeLabel(raPage, "Label11", "Phone:", 24, 152);
-    Edit13 = MakeEdit(raPage, "Edit13", 88, 144, 313, 24);
-    Button9 = MakeButton(raPage, "Button9", "Save", 22, 200, 75, 25);
-    Button8 = MakeButton(raPage, "Button8", "Delete", 128, 200, 75, 25);
+    auto* raLayout = MakeLayout<QVBoxLayout>(raPage, {24, 16, 39, 0}, 0);
+    auto* raTop = new QGridLayout;
+    raTop->setHorizontalSpacing(7);
+    raTop->setVerticalSpacing(0);
+    Label2 = MakeLabel(raPage, "Label2", kRaPrefix);
+    Edit9 = MakeShowEdit(raPage, "Edit9", 177, true);
+    Label17 = MakeRightLabel(raPage, "Label17", "Filename");
+    Label8 = MakeLabel(raPage, "Label8", "Created:");
+    Edit10 = MakeShowEdit(raPage, "Edit10", 89, false);
+    Label12 = MakeLabel(raPage, "Label12", "Updated:");
+    Edit14 = MakeShowEdit(raPage, "Edit14", 89, false);
+    raTop->addWidget(Label2, 0, 0, Qt::AlignLeft);
+    raTop->addWidget(Label17, 0, 0, Qt::AlignRight);
+    raTop->addWidget(Label8, 0, 1);
+    raTop->addWidget(Label12, 0, 2);
+    raTop->addWidget(Edit9, 1, 0);
+    raTop->addWidget(Edit10, 1, 1);
+    raTop->addWidget(Edit14, 1, 2);
+    raLayout->addLayout(raTop);
+    raLayout->addSpacing(24);
+    auto* contact = new QGridLayout;
+    contact->setHorizontalSpacing(0);
+    contact->setVerticalSpacing(8);
+    contact->setColumnMinimumWidth(0, 64);
+    Label9 = MakeLabel(raPage, "Label9", "Name:");
+    Edit11 = MakeEdit(raPage, "Edit11", 313, true);
+    Label10 = MakeLabel(raPage, "Label10", "E-Mail:");
+    Edit12 = MakeEdit(raPage, "Edit12", 313, true);
+    Label11 = MakeLabel(raPage, "Label11", "Phone:");
+    Edit13 = MakeEdit(raPage, "Edit13", 313, true);
+    int row = 0;
+    for (auto [label, edit] : {std::pair{Label9, Edit11}, {Label10, Edit12}, {Label11, Edit13}}) {
+        contact->addWidget(label, row, 0);
+        contact->addWidget(edit, row++, 1);
+    }
+    raLayout->addLayout(contact);
+    raLayout->addSpacing(32);
+    auto* raButtons = new QHBoxLayout;
+    raButtons->setContentsMargins(-2, 0, 0, 0);
+    raButtons->setSpacing(31);
+    Button9 = MakeButton(raPage, "Button9", "Save", 75);
+    Button8 = MakeButton(raPage, "Button8", "Delete", 75);
+    raButtons->addWidget(Button9);
+    raButtons->addWidget(Button8);
+    raButtons->addStretch(1);
+    raLayout->addLayout(raButtons);
+    raLayout->addStretch(1);
 
-    // Page 2 "OIDIntro".
-    auto* oidIntro = Make<QWidget>(Notebook1, "OIDIntro");
-    Label13 = MakeHeading(oidIntro, "Label13", kOidBranchCaption, 16, 16, 191, 28);
-    Button5 = MakeButton(oidIntro, "Button5", "Create child:", 17, 64, 105, 25);
-    Edit2 = MakeEdit(oidIntro, "Edit2", 128, 64, 73, 24);
-
-    // Page 3 "RAIntro".
-    auto* raIntro = Make<QWidget>(Notebook1, "RAIntro");
-    Label14 = MakeHeading(raIntro, "Label14", kRaBranchCaption, 16, 16, 262, 28);
-    Button7 = MakeButton(raIntro, "Button7", "Create RA:", 16, 64, 89, 25);
-    Edit8 = MakeEdit(raIntro, "Edit8", 112, 64, 233, 24);
+    // Pages 2 "OIDIntro" and 3 "RAIntro": the branch's heading, a button and its field.
+    const auto intro = [this](const char* page, QLabel*& heading, const char* headingName,
+                              const char* caption, QPushButton*& button, const char* buttonName,
+                              const char* buttonText, int buttonWidth, QLineEdit*& edit,
+                              const char* editName, int editWidth) {
+        auto* widget = Make<QWidget>(Notebook1, page);
+        auto* layout = MakeLayout<QVBoxLayout>(widget, {16, 16, 16, 0}, 0);
+        heading = MakeHeading(widget, headingName, caption);
+        layout->addWidget(heading);
+        layout->addSpacing(20);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        button = MakeButton(widget, buttonName, buttonText, buttonWidth);
+        edit = MakeEdit(widget, editName, editWidth, false);
+        line->addWidget(button);
+        line->addWidget(edit);
+        line->addStretch(1);
+        layout->addLayout(line);
+        layout->addStretch(1);
+        return widget;
+    };
+    auto* oidIntro = intro("OIDIntro", Label13, "Label13", kOidBranchCaption, Button5, "Button5",
+                           "Create child:", 105, Edit2, "Edit2", 73);
+    auto* raIntro = intro("RAIntro", Label14, "Label14", kRaBranchCaption, Button7, "Button7",
+                          "Create RA:", 89, Edit8, "Edit8", 233);
     Edit8->setValidator(
         new RaNameValidator([this] { Guarded(dialogs, [this] { Beep(); }); }, Edit8));
 
@@ -324,10 +430,9 @@ void TForm1::BuildControls() {
 
     BuildFindBar(treePane);
     BuildStatusBar(outer);
-    BuildNotationLine();
 }
 
-void TForm1::BuildNotationLine() {
+void TForm1::BuildNotationLine(QVBoxLayout* panel2) {
     // In the band above the OID page's buttons, so no control of the page moves; selectable,
     // but not a Tab stop.
     NotationEdit = Make<QLineEdit>(Panel2, "NotationEdit");
@@ -339,8 +444,11 @@ void TForm1::BuildNotationLine() {
     font.setPixelSize(10);
     NotationEdit->setFont(font);
     NotationEdit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    NotationEdit->setGeometry(6, 0, 419, 14);
+    NotationEdit->setFixedHeight(14);
+    NotationEdit->setMinimumWidth(0);
+    NotationEdit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     NotationEdit->setTextMargins(0, 0, 0, 0);
+    panel2->addWidget(NotationEdit);
     Outline1View->OnCopy = [this](const TreeItem& item) { CopyItem(item); };
     Outline1View->OnItemMenu = [this](const TreeItem& item, const QPoint& at) {
         ShowItemMenu(item, at);

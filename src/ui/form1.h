@@ -35,6 +35,7 @@ class QCloseEvent;
 class QEvent;
 class QKeyEvent;
 class QShowEvent;
+class QSize;
 
 namespace nodaria {
 
@@ -100,6 +101,8 @@ public:
     int LoadProgressDelayMs = 500;
 
     // --- window (ui/) ---
+    // The design's client area of 770x470 under the menu bar.
+    QSize DesignSize() const;
     void FormCreate();
     void FormShow();
     bool FormCloseQuery(); // true when the window may close
@@ -224,7 +227,7 @@ private:
     void BuildControls();
     void BuildStatusBar(QVBoxLayout* outer);
     void BuildFindBar(QWidget* pane);
-    void BuildNotationLine();
+    void BuildNotationLine(QVBoxLayout* panel2);
     void WireShortcuts();
     std::string FindKeyShown() const;
     // Record numbers of the OIDs whose files hold the key's words; nothing when cancelled.

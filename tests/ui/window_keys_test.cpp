@@ -107,7 +107,7 @@ TEST_F(WindowKeysTest, TheSplitterOpensAtTheDesignPlaceAndKeepsThePagesWidth) {
     splitter->setSizes({200, 570});
     QApplication::processEvents();
     EXPECT_EQ(form->Notebook1->width(), 440);
-    splitter->setSizes({600, 170});
+    splitter->setSizes({600, 170 - splitter->handleWidth()});
     QApplication::processEvents();
     EXPECT_EQ(form->Notebook1->width(), 600);
 }
