@@ -41,6 +41,8 @@ struct Context {
     // else what the settings file names, read (and the key written when missing) as the
     // window reads it.
     std::string DataPath() const;
+    // The same for a run that writes nothing: no settings key is written, no directory made.
+    std::string DataPathUnchanged() const;
     bool FromSettings() const { return !dataDir; }
 };
 

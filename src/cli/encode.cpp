@@ -15,6 +15,23 @@ int Refuse(const char* command, const NotationError& e) {
     return kError;
 }
 
+// Bytes that are a value of another tag may still be meant as an OID's contents: say what
+// they would be. Bytes that begin with the tag 06 were meant as a whole encoding.
+int RefuseDecode(const std::string& hex, DerInput input, const NotationError& e) {
+    std::string why = e.what();
+    const auto first = hex.find_first_not_of(" \t");
+    if (input == DerInput::TaggedOrContents && first != std::string::npos &&
+        hex.compare(first, 2, "06") != 0) {
+        try {
+            why += "; as an OID's contents alone (--contents) they are " +
+                   DecodeOidDerHex(hex, DerInput::Contents);
+        } catch (const NotationError&) {
+        }
+    }
+    std::fprintf(stderr, "nodaria-cli decode: %s\n", Latin1ToUtf8(why).c_str());
+    return kError;
+}
+
 int RunEncode(Context& context, const std::vector<std::string>& args) {
     const Args parsed = ParseArgs(args, {}, {});
     if (parsed.positionals.size() != 1) throw UsageError("encode takes one dotted OID");
@@ -38,17 +55,26 @@ int RunEncode(Context& context, const std::vector<std::string>& args) {
     return kOk;
 }
 
-int RunDecode(Context&, const std::vector<std::string>& args) {
-    const Args parsed = ParseArgs(args, {}, {});
+int RunDecode(Context& context, const std::vector<std::string>& args) {
+    const Args parsed = ParseArgs(args, {"--contents"}, {});
     if (parsed.positionals.empty()) throw UsageError("decode takes hex bytes");
+    const DerInput input =
+        parsed.flags.count("--contents") ? DerInput::Contents : DerInput::TaggedOrContents;
     std::string hex;
     for (const auto& p : parsed.positionals)
         hex += p + " ";
+    std::string dotted;
     try {
-        Print(DecodeOidDerHex(hex) + "\n");
+        dotted = DecodeOidDerHex(hex, input);
     } catch (const NotationError& e) {
-        return Refuse("decode", e);
+        return RefuseDecode(hex, input, e);
     }
+    // The registry's caption for it, as find prints a match; a decode makes no settings file.
+    CommandTree loaded(context.DataPathUnchanged());
+    const int index = loaded.FindOid(dotted);
+    Print(dotted +
+          (index == 0 ? "" : "\t" + Latin1ToUtf8(std::string(loaded.Tree().ItemAt(index).Text()))) +
+          "\n");
     return kOk;
 }
 
@@ -64,11 +90,15 @@ const Command kEncodeCommand = {
     RunEncode};
 
 const Command kDecodeCommand = {
-    "decode", "decode HEX", "the dotted OID of a DER encoding",
+    "decode", "decode [--contents] HEX", "the dotted OID of a DER encoding",
     "Prints the dotted OID of a DER encoding given as hex bytes, with or without blanks, with\n"
-    "or without the tag 06 and the length (\"decode 06 03 2B 06 01\", \"decode 2B0601\").\n"
+    "or without the tag 06 and the length (\"decode 06 03 2B 06 01\", \"decode 2B0601\"),\n"
+    "and when the registry holds that OID a tab and its caption, as find prints a match.\n"
     "A malformed encoding (a length that does not match, an arc with a leading 80, a last arc\n"
-    "cut off) is refused with exit status 2. Does not read the registry.\n",
+    "cut off) is refused with exit status 2, and so are bytes that are a whole value of\n"
+    "another tag (\"0A 01 2A\", an enumeration), which are no OID.\n"
+    "\n"
+    "  --contents   the bytes are the contents alone, whatever they begin with\n",
     RunDecode};
 
 } // namespace nodaria::cli

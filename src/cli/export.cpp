@@ -93,7 +93,7 @@ int WritePen(LoadedTree& loaded, const Options& options) {
     TOutline& tree = loaded.Tree();
     const std::string arc = options.oid.value_or(kEnterprises);
     const int index = loaded.FindOid(arc);
-    if (index == 0) throw UsageError("no OID " + Latin1ToUtf8(arc) + " in the registry");
+    if (index == 0) throw Refusal(kOidPrefix + arc + " is not in the registry");
     PenList list;
     list.arc = arc;
     list.contacts = options.contacts;
@@ -155,7 +155,7 @@ int RunExport(Context& context, const std::vector<std::string>& args) {
     TOutline& tree = loaded.Tree();
     const bool whole = !options.oid;
     const int first = whole ? 1 : loaded.FindOid(*options.oid);
-    if (first == 0) throw UsageError("no OID " + Latin1ToUtf8(*options.oid) + " in the registry");
+    if (first == 0) throw Refusal(kOidPrefix + *options.oid + " is not in the registry");
     if (options.format == "html")
         return WriteHtml(loaded, options, first, tree.LastDescendantIndex(first));
     const int last = whole ? tree.Count() : tree.LastDescendantIndex(first);
@@ -210,7 +210,7 @@ const Command kExportCommand = {
     "by the identifier and the OID (\"extension-2-5-29-1\"); OIDs without one are left out.\n"
     "OpenSSL refuses a name or an OID it knows already (1.3.6.1 internet, rsaEncryption):\n"
     "export the subtree of your own arc for it. With OID only that OID and the OIDs below it\n"
-    "are written, and no RAs.\n",
+    "are written, and no RAs; exit status 1 when it is not in the registry.\n",
     RunExport};
 
 } // namespace nodaria::cli

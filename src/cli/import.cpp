@@ -38,7 +38,8 @@ int RunImport(Context& context, const std::vector<std::string>& args) {
         };
 
     const ImportList list = ParseImportList(bytes, fileName);
-    options.dataPath = context.DataPath();
+    // A dry run makes nothing, not even the data directory the settings name.
+    options.dataPath = options.dryRun ? context.DataPathUnchanged() : context.DataPath();
     const ImportResult result = ImportOids(list, options);
 
     std::string out;

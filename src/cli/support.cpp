@@ -13,6 +13,10 @@
 
 namespace nodaria::cli {
 
+std::string Context::DataPathUnchanged() const {
+    return dataDir ? DataPath() : PeekDataPath();
+}
+
 std::string Context::DataPath() const {
     if (!dataDir) return GetDataPath();
     struct stat st {};

@@ -364,7 +364,7 @@ struct NewOid {
 class Importer {
 public:
     Importer(const ImportList& list, const ImportOptions& options)
-        : list_(list), options_(options), scan_(ScanRecords(options.dataPath)) {}
+        : list_(list), options_(options), scan_(ScanRecords(options.dataPath, options.dryRun)) {}
 
     ImportResult Run() {
         LearnRegistry();

@@ -117,6 +117,11 @@ void AppendLength(std::size_t length, DerBytes& out) {
 }
 
 // Where the content starts after the tag; the length must be minimal and match exactly.
+std::string Bytes(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// Where the contents of a tagged value begin; a length that does not fit is refused.
 std::size_t ContentStart(const DerBytes& bytes) {
     if (bytes.size() < 2) throw NotationError("the encoding ends before its length");
     std::size_t length = bytes[1];
@@ -135,9 +140,18 @@ std::size_t ContentStart(const DerBytes& bytes) {
     }
     const std::size_t actual = bytes.size() - start;
     if (length != actual)
-        throw NotationError("the length says " + std::to_string(length) + " bytes, " +
-                            std::to_string(actual) + " follow");
+        throw NotationError("the length says " + Bytes(length) + ", " + std::to_string(actual) +
+                            (actual == 1 ? " follows" : " follow"));
     return start;
+}
+
+// A tag, a length in DER's form and exactly that many bytes: a whole value of its own.
+bool IsTaggedValue(const DerBytes& bytes) {
+    try {
+        return bytes.size() > 2 && ContentStart(bytes) < bytes.size();
+    } catch (const NotationError&) {
+        return false;
+    }
 }
 
 int HexValue(char c) {
@@ -187,8 +201,12 @@ std::string EncodeOidDerHex(const std::string& dotted) {
     return HexBytes(EncodeOidDer(dotted));
 }
 
-std::string DecodeOidDer(const DerBytes& bytes) {
-    const std::size_t start = !bytes.empty() && bytes[0] == 0x06 ? ContentStart(bytes) : 0;
+std::string DecodeOidDer(const DerBytes& bytes, DerInput input) {
+    const bool tagged = input == DerInput::TaggedOrContents && !bytes.empty() && bytes[0] == 0x06;
+    if (input == DerInput::TaggedOrContents && !tagged && IsTaggedValue(bytes))
+        throw NotationError("the bytes are a whole value of tag " + HexBytes({bytes[0]}) +
+                            ", not an OID (tag 06)");
+    const std::size_t start = tagged ? ContentStart(bytes) : 0;
     if (start == bytes.size()) throw NotationError("the encoding holds no arcs");
     std::string dotted;
     BigNumber arc;
@@ -218,7 +236,7 @@ std::string DecodeOidDer(const DerBytes& bytes) {
     return dotted;
 }
 
-std::string DecodeOidDerHex(const std::string& hex) {
+std::string DecodeOidDerHex(const std::string& hex, DerInput input) {
     DerBytes bytes;
     int high = -1;
     for (const char c : hex) {
@@ -234,7 +252,7 @@ std::string DecodeOidDerHex(const std::string& hex) {
     }
     if (high >= 0) throw NotationError("an odd number of hex digits");
     if (bytes.empty()) throw NotationError("no hex bytes");
-    return DecodeOidDer(bytes);
+    return DecodeOidDer(bytes, input);
 }
 
 std::string Asn1ValueNotation(const std::string& dotted, const FirstIdentifierLookup& lookup) {

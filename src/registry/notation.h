@@ -25,11 +25,19 @@ DerBytes EncodeOidDer(const std::string& dotted);
 std::string HexBytes(const DerBytes& bytes);
 std::string EncodeOidDerHex(const std::string& dotted);
 
-// The dotted OID of an encoding given as bytes, with or without the tag and length. A first
-// byte 06 is the tag (content starting with it would be an arc of 0.6, which is unassigned).
-std::string DecodeOidDer(const DerBytes& bytes);
+// What an encoding given to decode may be.
+enum class DerInput {
+    // The whole encoding, tag 06 and length, or the contents alone. A first byte 06 is the tag
+    // (contents starting with it would be an arc of 0.6, which is unassigned); bytes that are
+    // a whole value of another tag (0A 01 2A, an enumeration) are refused, not read as arcs.
+    TaggedOrContents,
+    Contents, // the contents alone, whatever they begin with
+};
+
+// The dotted OID of an encoding given as bytes.
+std::string DecodeOidDer(const DerBytes& bytes, DerInput input = DerInput::TaggedOrContents);
 // The same from hex digits, with or without blanks between them.
-std::string DecodeOidDerHex(const std::string& hex);
+std::string DecodeOidDerHex(const std::string& hex, DerInput input = DerInput::TaggedOrContents);
 
 // Gives the first ASN.1 identifier of the OID with this dotted form, or "" where it has none.
 using FirstIdentifierLookup = std::function<std::string(const std::string& dotted)>;

@@ -267,12 +267,13 @@ const ScannedFile* RecordScan::FindRa(const std::string& fileId) const {
     return index ? &ras[*index] : nullptr;
 }
 
-RecordScan ScanRecords(const std::string& dataPath) {
+RecordScan ScanRecords(const std::string& dataPath, bool missingIsEmpty) {
     std::string dir, prefix;
     SplitDataPath(dataPath, dir, prefix);
     RecordScan scan;
 
     DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr && missingIsEmpty && errno == ENOENT) return scan;
     if (d == nullptr) ThrowIoError(errno, dir);
     // A name is its prefix, its 8 digits and its extension: the number and kind name it.
     std::vector<std::pair<std::uint32_t, bool>> listed; // number, is an OID

@@ -66,7 +66,8 @@ struct RecordScan {
 // Lists the directory that dataPath names (a plain prefix of the file names, as everywhere)
 // once and reads every record file in it once. Throws EInOutError when the directory cannot
 // be listed.
-RecordScan ScanRecords(const std::string& dataPath);
+// With missingIsEmpty a data directory that does not exist (yet) scans as an empty one.
+RecordScan ScanRecords(const std::string& dataPath, bool missingIsEmpty = false);
 
 // The record an OID file holds for the scan, by the rules of ParseOidRecord: false when it is
 // none (wrong version, no 8-digit SELF number); a date that does not parse is thrown.

@@ -40,6 +40,10 @@ std::string GetDataPath() {
     return path;
 }
 
+std::string PeekDataPath() {
+    return IniFile(kSettingsFile).ReadString("SETTINGS", "DATAPATH", "");
+}
+
 void EnsureDataDir(const std::string& path) {
     std::string dir = path;
     if (!dir.empty() && dir.back() == '/') dir.pop_back();

@@ -9,6 +9,9 @@ inline constexpr const char* kSettingsFile = "./NODARIA.INI";
 
 // Re-reads the settings file on every call; writes an empty DATAPATH when the key is missing.
 std::string GetDataPath();
+// The data path as GetDataPath finds it, for a run that must change nothing: the settings file
+// is not written (a missing key gives an empty path) and no directory is made.
+std::string PeekDataPath();
 void EnsureDataDir(const std::string& path);
 // True once EnsureDataDir has run to its end in this process.
 bool DataDirAttempted();

@@ -200,7 +200,6 @@ TEST_F(Publish, UsageOfTheNewFormats) {
         {{"--format", "html"}, "--format html needs --output DIR"},
         {{"--format", "csv", "--output", "x"}, "--output is the folder of --format html"},
         {{"--format", "json", "--drafts"}, "--drafts and --contacts are for --format html and pen"},
-        {{"--format", "pen", "2.999"}, "no OID 2.999 in the registry"},
         {{"--format", "xml"},
          "--format is csv, json, asn1, html, openssl, openssl-cnf, dumpasn1 or pen"},
     };

@@ -69,6 +69,11 @@ TEST(Notation, RefusesMalformedEncodingsWithTheirCause) {
     } cases[] = {
         {"06 04 2B 06 01", "the length says 4 bytes, 3 follow"},
         {"06 02 2B 06 01", "the length says 2 bytes, 3 follow"},
+        {"06 01 2B 06", "the length says 1 byte, 2 follow"},
+        {"06 03 2B", "the length says 3 bytes, 1 follows"},
+        // A whole value of another tag is no OID, though its bytes would read as arcs.
+        {"0A 01 2A", "the bytes are a whole value of tag 0A, not an OID (tag 06)"},
+        {"04 03 2B 06 01", "a whole value of tag 04"},
         {"06 03 2B 80 01", "byte 4 starts an arc with 80"},
         {"80 01", "byte 1 starts an arc with 80"},
         {"06 02 2B 86", "the last arc is cut off"},
@@ -92,6 +97,16 @@ TEST(Notation, RefusesMalformedEncodingsWithTheirCause) {
             EXPECT_NE(std::string(e.what()).find(c.cause), std::string::npos) << e.what();
         }
     }
+}
+
+// Contents alone are read as arcs whatever their first byte, even one that reads as a tag.
+TEST(Notation, ContentsAloneAreReadAsArcs) {
+    EXPECT_EQ(DecodeOidDerHex("0A 01 2A", DerInput::Contents), "0.10.1.42");
+    EXPECT_EQ(DecodeOidDerHex("06 03 2B", DerInput::Contents), "0.6.3.43");
+    EXPECT_EQ(DecodeOidDerHex("2B 06 01", DerInput::Contents), "1.3.6.1");
+    // Bytes that do not make a value of their own stay contents without being asked.
+    EXPECT_EQ(DecodeOidDerHex("55 04 03"), "2.5.4.3");
+    EXPECT_THROW(DecodeOidDerHex("2B 86", DerInput::Contents), NotationError);
 }
 
 TEST(Notation, ValueNotationNamesEachArcWhereTheRegistryHasAnIdentifier) {
