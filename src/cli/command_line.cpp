@@ -1,6 +1,8 @@
 // The command line of nodaria-cli: the global options, the command table and the help.
 
 #include "cli/cli.h"
+#include "registry/registry.h"
+#include "registry/rules.h"
 #include "registry/utf8.h"
 #include "store/store_error.h"
 
@@ -121,6 +123,13 @@ int Run(const std::vector<std::string>& args) {
     } catch (const Refusal& e) {
         std::fprintf(stderr, "nodaria-cli %s: %s\n", command->name, Latin1ToUtf8(e.what()).c_str());
         return kRefused;
+    } catch (const EOperationError& e) {
+        // The registry refuses a duplicate it finds on disk in the window's words, before any
+        // change; anything else stopped the operation, and the detail says what was not done.
+        const std::string detail = e.Detail().empty() ? "" : " (" + e.Detail() + ")";
+        std::fprintf(stderr, "nodaria-cli %s: %s\n", command->name,
+                     Latin1ToUtf8(e.what() + detail).c_str());
+        return e.what() == std::string(kItemAlreadyExists) ? kRefused : kError;
     }
 }
 
