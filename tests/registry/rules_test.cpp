@@ -131,6 +131,32 @@ TEST(NewRaRefusalTest, TakesTheFieldsCharactersWithinTheEntrysRoom) {
     EXPECT_EQ(RaiseRaName("acme-East 1"), "ACME-EAST 1");
 }
 
+// What has to come back from the file is the description up to its last non-blank character,
+// each line followed by its CR LF: blanks after it may run past the room.
+TEST(DescriptionRefusalTest, CountsUpToTheLastNonBlankCharacter) {
+    const std::string tooMany = "Title and additional information hold at most 253 characters";
+    const struct {
+        std::string title;
+        StringList lines;
+        std::string refusal; // empty: it fits
+    } cases[] = {
+        {std::string(251, 't'), {}, ""},
+        {std::string(252, 't'), {}, "A line holds at most 251 characters"},
+        {std::string(200, 't'), {std::string(51, 'l')}, ""},
+        {std::string(200, 't'), {std::string(52, 'l')}, tooMany},
+        {std::string(200, 't'), {std::string(51, 'l') + "   "}, ""},
+        {std::string(200, 't'), {std::string(51, 'l'), "", " x"}, tooMany},
+        {"", {"tab\tin a line"}, ""},
+        {"tab\tin the title", {}, "Control characters cannot be stored"},
+        {"", {"line\nbreak"}, "Control characters cannot be stored"},
+        {"", {"delete\x7f"}, "Control characters cannot be stored"},
+        {"caf\xe9", {"\xa0"}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescriptionRefusal(c.title, c.lines).value_or(""), c.refusal)
+            << c.title.size() << " " << c.lines.size();
+}
+
 // The limits follow from a line of 255 characters with a 4-character tag.
 TEST(FieldLimitTest, LimitsFollowFromTheRecordLine) {
     EXPECT_EQ(kLineValueMax, 251u);
