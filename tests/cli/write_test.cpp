@@ -5,6 +5,7 @@
 #include "support/registry_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,6 +231,41 @@ TEST(CliWrite, RefusesWhileAnotherProcessHoldsTheDirectory) {
     for (const int fd : {locked[0], locked[1], release[0], release[1]})
         ::close(fd);
     EXPECT_EQ(RunOn(dir, {"add", "1.3.7"}).status, 0);
+}
+
+// A directory this user may read but not write: no lock can be taken, and the window opens
+// such a directory read-only. The command runs as an unprivileged user, and refuses before it
+// reads a record.
+TEST(CliWrite, RefusesADirectoryItCannotLock) {
+    RegistryDir dir;
+    WriteRegistry(dir);
+    ASSERT_EQ(::chmod(dir.Dir().c_str(), 0555), 0);
+    const auto before = dir.Snapshot();
+    char errName[] = "/tmp/nodaria-cli-err-XXXXXX";
+    const int err = ::mkstemp(errName);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(77);
+        if (::access(dir.Dir().c_str(), W_OK) == 0) ::_exit(77);
+        ::dup2(err, 2);
+        const std::string data = dir.Dir();
+        const char* argv[] = {NODARIA_CLI, "--data", data.c_str(), "add", "1.3.7", nullptr};
+        ::execv(NODARIA_CLI, const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::lseek(err, 0, SEEK_SET);
+    const std::string message = test::Drain(err);
+    ::unlink(errName);
+    ASSERT_EQ(::chmod(dir.Dir().c_str(), 0700), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 2) << message;
+    EXPECT_NE(message.find(".nodaria.lock: "), std::string::npos) << message;
+    EXPECT_EQ(dir.Snapshot(), before);
 }
 
 } // namespace
