@@ -210,6 +210,14 @@ TEST_F(GitMergeTest, MergesWhatEachSideMadeWithNothingLost) {
          },
          {"-2.999.5,", "-2.999.5.1,", "-2.999.5.1.9,"},
          "00000004.OID (2.999.5.1): edited on "},
+        {"both create one OID, each with its own part of its record",
+         [](const GitMergeTest& t, const std::string& c) {
+             t.Import(c, "OID = 2 999 1\nDescription = One\n");
+         },
+         [](const GitMergeTest& t, const std::string& c) {
+             t.Import(c, "OID = 2 999 1\nDescription = One\nComment = told apart\n");
+         },
+         {"2.999.1,,One,told apart,,0,TODAY,0000-00-00,,,"}},
         {"both edit different fields of one record",
          [](const GitMergeTest& t, const std::string& c) {
              t.Write(c, "00000002.OID",
