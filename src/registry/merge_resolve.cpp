@@ -1,6 +1,7 @@
 #include "registry/merge_resolve.h"
 
 #include "registry/record_merge.h"
+#include "store/file_batch.h"
 #include "store/file_ops.h"
 #include "store/numbering.h"
 #include "store/oid_file.h"
@@ -415,8 +416,14 @@ ResolvePlan PlanMergeResolve(const DataPathSource& dataPath, const MergeSides& s
 }
 
 void ApplyResolvePlan(const DataPathSource& dataPath, const ResolvePlan& plan) {
-    for (const auto& [name, bytes] : plan.writes)
-        SaveFileAtomically(dataPath() + name, bytes);
+    // New records first, so that no link is in place before the record it names.
+    std::vector<std::pair<std::string, std::string>> files, rewritten;
+    for (const auto& [name, bytes] : plan.writes) {
+        const std::string path = dataPath() + name;
+        (FileExists(path) ? rewritten : files).emplace_back(path, bytes);
+    }
+    files.insert(files.end(), rewritten.begin(), rewritten.end());
+    SaveFilesAtomically(files);
     for (const auto& name : plan.removes) {
         const std::string path = dataPath() + name;
         if (CurrentFileOps().Unlink(path) != 0 && errno != ENOENT) ThrowIoError(errno, path);

@@ -1,0 +1,118 @@
+#include "store/file_batch.h"
+
+#include "store/file_ops.h"
+#include "store/store_error.h"
+#include "text/text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <set>
+
+namespace nodaria {
+
+namespace {
+
+std::string Suffix() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    std::string s(6, '0');
+    for (char& c : s)
+        c = kChars[rng() % (sizeof kChars - 1)];
+    return s;
+}
+
+struct Staged {
+    std::string target;
+    std::string temp;
+};
+
+// The temporary file of one target, written and closed, with the target's mode.
+Staged Stage(FileOps& ops, const std::string& fileName, const std::string& bytes) {
+    const std::string dirPart = DirectoryPart(fileName);
+    struct stat st {};
+    const bool existed = ::stat(fileName.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, fileName);
+    if (existed && ::access(fileName.c_str(), W_OK) != 0) ThrowIoError(errno, fileName);
+    const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
+    Staged staged{fileName, {}};
+    int fd = -1;
+    for (int attempt = 0;; ++attempt) {
+        // As SaveFileAtomically names it, so that check knows a leftover.
+        staged.temp = dirPart + "." + fileName.substr(dirPart.size()) + "." + Suffix();
+        fd = ops.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+        if (fd >= 0) break;
+        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+        ThrowIoError(errno, fileName);
+    }
+    if (existed) (void)::fchmod(fd, mode);
+    for (std::size_t off = 0; off < bytes.size();) {
+        const ssize_t n = ops.Write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ops.Close(fd);
+            ops.Unlink(staged.temp);
+            ThrowIoError(err, fileName);
+        }
+        off += static_cast<std::size_t>(n);
+    }
+    if (ops.Close(fd) != 0) {
+        const int err = errno;
+        ops.Unlink(staged.temp);
+        ThrowIoError(err, fileName);
+    }
+    return staged;
+}
+
+// One flush of the file system the files are on; where that is not to be had, each file's.
+void Flush(FileOps& ops, const std::vector<Staged>& staged) {
+    if (staged.empty()) return;
+    const int any = ::open(staged.front().temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = any >= 0 && ::syncfs(any) == 0;
+    if (any >= 0) ::close(any);
+    if (flushed) return;
+    for (const auto& s : staged) {
+        const int fd = ops.Open(s.temp, O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0 || ops.Fsync(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0) ops.Close(fd);
+            ThrowIoError(err, s.target);
+        }
+        ops.Close(fd);
+    }
+}
+
+} // namespace
+
+void SaveFilesAtomically(const std::vector<std::pair<std::string, std::string>>& files) {
+    FileOps& ops = CurrentFileOps();
+    std::vector<Staged> staged;
+    std::size_t renamed = 0;
+    const auto dropTemps = [&] {
+        for (std::size_t i = renamed; i < staged.size(); ++i)
+            ops.Unlink(staged[i].temp);
+    };
+    try {
+        for (const auto& [fileName, bytes] : files)
+            staged.push_back(Stage(ops, fileName, bytes));
+        Flush(ops, staged);
+        for (; renamed < staged.size(); ++renamed)
+            if (ops.Rename(staged[renamed].temp, staged[renamed].target) != 0)
+                ThrowIoError(errno, staged[renamed].target);
+    } catch (...) {
+        dropTemps();
+        throw;
+    }
+    std::set<std::string> dirs;
+    for (const auto& s : staged)
+        dirs.insert(DirectoryPart(s.target));
+    for (const auto& dir : dirs)
+        if (ops.FsyncDir(dir.empty() ? "." : dir) != 0 && errno != EINVAL && errno != EACCES)
+            throw EDirectorySyncError(errno, IoErrorText(errno, dir), dir);
+}
+
+} // namespace nodaria
