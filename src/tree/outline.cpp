@@ -222,11 +222,12 @@ int TOutline::AddChildItem(int parentIndex, const std::string& text) {
     // The new item follows the parent's whole subtree; while loading that is the end.
     const auto pos = static_cast<std::size_t>(LastDescendant(parent)->index_);
 
-    ++version_;
     if (listener_ != nullptr) listener_->BeginInsert(parent, raw->row_);
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(pos), raw);
     parent->children_.push_back(std::move(item));
     Renumber(pos);
+    // Only now: what a listener reads before the change belongs to the version before it.
+    ++version_;
     if (listener_ != nullptr) listener_->EndInsert();
     return raw->index_;
 }
@@ -273,7 +274,6 @@ void TOutline::DeleteItem(int index) {
                                 static_cast<std::size_t>(selected_->index_) > first &&
                                 static_cast<std::size_t>(selected_->index_) <= end;
 
-    ++version_;
     if (listener_ != nullptr) listener_->BeginRemove(parent, row);
     auto& siblings = parent->children_;
     // Kept alive until the view has finished with the removal.
@@ -284,6 +284,7 @@ void TOutline::DeleteItem(int index) {
                  order_.begin() + static_cast<std::ptrdiff_t>(end));
     Renumber(first);
     if (losesSelection) selected_ = nullptr;
+    ++version_;
     if (listener_ != nullptr) listener_->EndRemove();
     doomed.reset();
     if (losesSelection && listener_ != nullptr) listener_->SelectionChanged(nullptr);
@@ -322,12 +323,12 @@ bool TOutline::HasChildItems(int index) const {
 
 void TOutline::ClearTree() {
     const bool hadSelection = selected_ != nullptr;
-    ++version_;
     if (listener_ != nullptr) listener_->BeginReset();
     selected_ = nullptr;
     order_.clear();
     top_->children_.clear();
     captions_.Clear();
+    ++version_;
     if (listener_ != nullptr) listener_->EndReset();
     if (hadSelection && listener_ != nullptr) listener_->SelectionChanged(nullptr);
 }

@@ -42,16 +42,22 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
 
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("FindEdit"));
-    Edit->setPlaceholderText(QStringLiteral("Dotted OID, identifier, RA name or title words"));
+    // Short enough for the tree's side at the design size; the tooltip tells the rest.
+    Edit->setPlaceholderText(QStringLiteral("OID, identifier, RA or title"));
     Edit->setAccessibleName(QStringLiteral("Find"));
     Edit->setToolTip(QStringLiteral(
         "Captions are searched as you type; Enter also searches titles and descriptions. "
         "F3 and Shift+F3 go to the next and previous match."));
     Edit->setClearButtonEnabled(true);
+    int clearWidth = 0;
     for (QToolButton* clear : Edit->findChildren<QToolButton*>()) {
         clear->setObjectName(QStringLiteral("FindClear"));
         clear->setAccessibleName(QStringLiteral("Clear the find field"));
+        clearWidth += clear->sizeHint().width();
     }
+    // Never so narrow that the hint is cut: its text, the clear button, the frame and margins.
+    Edit->setMinimumWidth(Edit->fontMetrics().horizontalAdvance(Edit->placeholderText()) +
+                          clearWidth + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
     Previous = MakeToolButton(this, "FindPrevious", QStringLiteral("Previous"),
                               QStringLiteral("Previous match (Shift+F3)"), QStyle::SP_ArrowUp);
     Next = MakeToolButton(this, "FindNext", QStringLiteral("Next"),

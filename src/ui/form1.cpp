@@ -466,7 +466,8 @@ void TForm1::BuildFindBar(QWidget* pane) {
     FindBar1->OnTextEdited = guarded(&TForm1::FindTextEdited);
     FindBar1->OnEnter = guarded(&TForm1::FindEnter);
     FindBar1->OnStep = [this](bool forward) { Guarded(dialogs, [&] { FindStep(forward); }); };
-    FindBar1->OnClosed = [this] { Outline1View->setFocus(Qt::ShortcutFocusReason); };
+    FindBar1->OnClosed = [this] { FindClosed(); };
+    Outline1View->Model().IsMarked = [this](const TreeItem& item) { return MarkedAsMatch(item); };
 }
 
 void TForm1::BuildStatusBar(QVBoxLayout* outer) {

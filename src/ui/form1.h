@@ -176,6 +176,11 @@ public:
     void GoToItem(int index);
     // The OID, or its nearest ancestor with a note that the OID is not in the registry.
     void GoToOid(const std::string& dotted);
+    // "3 of 20 matches": where the item shown stands among the matches.
+    void ShowFindPosition(const std::vector<int>& items, bool described);
+    // While the find bar is open, the items that match what it holds are marked in the tree.
+    bool MarkedAsMatch(const TreeItem& item);
+    void FindClosed();
     void CloseByKey(); // Ctrl+Q, through the close query
     // --- copying and notation (handlers/copy.cpp) ---
     void CopyItem(const TreeItem& item); // Ctrl+C in the tree
@@ -260,6 +265,13 @@ private:
     // The OIDs whose titles or descriptions hold the words of describedKey_.
     std::unordered_set<std::int32_t> described_;
     std::string describedKey_;
+    // The matches MarkedAsMatch last found, and for what.
+    struct {
+        std::vector<int> items;
+        std::string key;
+        bool described = false;
+        std::uint64_t version = 0;
+    } marked_;
 };
 
 } // namespace nodaria

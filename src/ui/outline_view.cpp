@@ -53,6 +53,13 @@ QVariant TOutlineModel::data(const QModelIndex& index, int role) const {
         return ToQString(std::string(ItemOf(index)->Text()));
     case Qt::DecorationRole:
         return TreeIcon(std::string(ItemOf(index)->Text()));
+    case Qt::FontRole:
+        if (IsMarked && IsMarked(*ItemOf(index))) {
+            QFont bold = view_.font();
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
     default:
         return {};
     }

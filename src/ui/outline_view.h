@@ -40,6 +40,8 @@ public:
     bool Bulk() const { return bulk_; }
     // After items were added or removed (once for a bulk load).
     std::function<void()> OnRowsChanged;
+    // Items shown in bold, the matches of a search for one.
+    std::function<bool(const TreeItem&)> IsMarked;
 
     void BeginInsert(TreeItem* parent, int row) override;
     void EndInsert() override;

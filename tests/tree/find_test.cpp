@@ -194,6 +194,43 @@ TEST_F(FindItemsTest, TheIndexAnswersAsThePlainScanAndFollowsEveryChangeOfTheTre
     EXPECT_THAT(index.Find(tree, "a").items, IsEmpty());
 }
 
+// A view asked to paint while the tree changes (the window's marks of the matches do) reads the
+// index then; what it builds from the tree before the change must not pass for after it.
+class SearchingListener : public TOutlineListener {
+public:
+    SearchingListener(TOutline& tree, CaptionIndex& index) : tree_(tree), index_(index) {
+        tree_.SetListener(this);
+    }
+    ~SearchingListener() override { tree_.SetListener(nullptr); }
+    void BeginInsert(TreeItem*, int) override { Search(); }
+    void EndInsert() override {}
+    void BeginRemove(TreeItem*, int) override { Search(); }
+    void EndRemove() override {}
+    void BeginReset() override { Search(); }
+    void EndReset() override {}
+    void TextChanged(TreeItem*) override {}
+    void ExpandedChanged(TreeItem*, bool) override {}
+    void SelectionChanged(TreeItem*) override {}
+    void Repaint() override {}
+
+private:
+    void Search() { index_.Find(tree_, "1.3"); }
+    TOutline& tree_;
+    CaptionIndex& index_;
+};
+
+TEST_F(FindItemsTest, TheIndexReadDuringAChangeFollowsTheChange) {
+    CaptionIndex index;
+    const SearchingListener listener(tree, index);
+    Add(Item("OID:1.3.6 dod [DRAFT]"), "OID:1.3.6.2", 9);
+    EXPECT_EQ(index.Find(tree, "1.3").items, FindItems(tree, "1.3").items);
+    EXPECT_NE(index.Find(tree, "1.3.6.2").best, 0);
+    tree.DeleteItem(Item("OID:1.3.6.2"));
+    EXPECT_EQ(index.Find(tree, "1.3").items, FindItems(tree, "1.3").items);
+    tree.ClearTree();
+    EXPECT_THAT(index.Find(tree, "1.3").items, IsEmpty());
+}
+
 TEST_F(FindItemsTest, NextAndPreviousWrapAround) {
     const std::vector<int> items{3, 5, 9};
     EXPECT_EQ(NextMatch(items, 1, true), 3);

@@ -3,6 +3,7 @@
 #include "ui/find_bar.h"
 #include "ui/registry_fixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -68,10 +69,11 @@ TEST_F(FindBarTest, EnterSearchesTitlesAndDescriptionsFromTheFiles) {
     QTest::keyClick(form->FindBar1->Edit, Qt::Key_Return);
     EXPECT_EQ(SelectedText(), "OID:1.3.6 dod [DRAFT]");
     EXPECT_NE(Selected(), before);
-    EXPECT_EQ(Message(), "2 matches, titles and descriptions included");
+    EXPECT_EQ(Message(), "1 of 2 matches, titles and descriptions included");
     // F3 goes on to the other record that holds the word, then round again.
     QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3);
     EXPECT_EQ(SelectedText(), "OID:1.3.6.2");
+    EXPECT_EQ(Message(), "2 of 2 matches, titles and descriptions included");
     QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3);
     EXPECT_EQ(SelectedText(), "OID:1.3.6 dod [DRAFT]");
     QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3, Qt::ShiftModifier);
@@ -178,6 +180,61 @@ TEST_F(FindBarTest, AProblemReadsOnALightAndADarkPalette) {
         Find("iso");
         EXPECT_EQ(shown(QPalette::WindowText), second->color(QPalette::WindowText));
     }
+}
+
+// "1.3" matches the four OIDs from 1.3 down; the message says which of them is shown, and
+// the rows that match are bold while the bar is open, and only then.
+TEST_F(FindBarTest, TheMessageSaysWhichMatchIsShownAndTheMatchesAreBold) {
+    Find("1.3");
+    const int matches[] = {FindItem(*form, "OID:1.3 identified-organization"),
+                           FindItem(*form, "OID:1.3.6 dod [DRAFT]"),
+                           FindItem(*form, "OID:1.3.6.1 internet"), FindItem(*form, "OID:1.3.6.2")};
+    EXPECT_EQ(Selected(), matches[0]);
+    EXPECT_EQ(Message(), "1 of 4 matches");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3);
+    EXPECT_EQ(Message(), "2 of 4 matches");
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), matches[3]);
+    EXPECT_EQ(Message(), "4 of 4 matches");
+
+    const auto bold = [this](int item) {
+        const QVariant font = ModelIndexOf(*form, item).data(Qt::FontRole);
+        return font.isValid() && font.value<QFont>().bold();
+    };
+    for (int i = 1; i <= form->Outline1.Count(); ++i)
+        EXPECT_EQ(bold(i),
+                  std::find(std::begin(matches), std::end(matches), i) != std::end(matches))
+            << form->Outline1.ItemAt(i).Text();
+    // A new item that matches is marked as soon as it is made.
+    Click(matches[1]);
+    TypeAndEnter(form->Edit1, "3");
+    EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:1.3.6.3"});
+    EXPECT_TRUE(form->FindBar1->isVisible());
+    EXPECT_TRUE(bold(FindItem(*form, "OID:1.3.6.3")));
+    EXPECT_FALSE(bold(FindItem(*form, "OID:2.999")));
+
+    QTest::keyClick(form->FindBar1->Edit, Qt::Key_Escape);
+    for (int i = 1; i <= form->Outline1.Count(); ++i)
+        EXPECT_FALSE(bold(i)) << form->Outline1.ItemAt(i).Text();
+}
+
+// The hint in the empty field is shown whole at the window's design size.
+TEST_F(FindBarTest, ThePlaceholderIsNotCut) {
+    form->resize(770, 470);
+    QTest::keyClick(form->Outline1View, Qt::Key_F, Qt::ControlModifier);
+    QApplication::processEvents();
+    QLineEdit* edit = form->FindBar1->Edit;
+    // The hint as typed text: shown whole, nothing scrolls out on the left, nothing reaches
+    // under the clear button on the right.
+    edit->setText(edit->placeholderText());
+    edit->end(false);
+    QApplication::processEvents();
+    EXPECT_EQ(edit->cursorPositionAt(QPoint(4, edit->height() / 2)), 0);
+    const auto clear = edit->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(clear.isEmpty());
+    const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_LE(cursor.center().x(), clear.front()->geometry().left());
 }
 
 // Finding, stepping, searching the files and going to OIDs read files and write none.

@@ -5,20 +5,56 @@
 #include "ui/find_bar.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
+#include "ui/outline_view.h"
 #include "ui/status_text.h"
 
 #include <QLineEdit>
 #include <QProgressDialog>
 
+#include <algorithm>
+
 namespace nodaria {
 
 namespace {
 
-std::string Matches(std::size_t n) {
-    return n == 1 ? "1 match" : GroupThousands(static_cast<long long>(n)) + " matches";
+// "3 of 20 matches" when the item shown is the third, "20 matches" when it is none of them.
+std::string Matches(const std::vector<int>& items, int shown) {
+    if (items.size() == 1) return "1 match";
+    const std::string total = GroupThousands(static_cast<long long>(items.size())) + " matches";
+    const auto at = std::lower_bound(items.begin(), items.end(), shown);
+    if (at == items.end() || *at != shown) return total;
+    return GroupThousands(at - items.begin() + 1) + " of " + total;
 }
 
 } // namespace
+
+void TForm1::ShowFindPosition(const std::vector<int>& items, bool described) {
+    std::string text = Matches(items, Outline1.SelectedIndex());
+    if (described) text += ", titles and descriptions included";
+    FindBar1->SetMessage(ToQString(text), false);
+    // The rows marked as matches follow what the bar now says.
+    Outline1View->viewport()->update();
+}
+
+bool TForm1::MarkedAsMatch(const TreeItem& item) {
+    if (FindBar1 == nullptr || !FindBar1->isVisible()) return false;
+    const std::string key = FindKeyShown();
+    if (key.empty()) return false;
+    const bool described = describedKey_ == key;
+    if (key != marked_.key || described != marked_.described ||
+        Outline1.Version() != marked_.version) {
+        marked_.items = findIndex_.Find(Outline1, key, described ? &described_ : nullptr).items;
+        marked_.key = key;
+        marked_.described = described;
+        marked_.version = Outline1.Version();
+    }
+    return std::binary_search(marked_.items.begin(), marked_.items.end(), item.Index());
+}
+
+void TForm1::FindClosed() {
+    Outline1View->viewport()->update();
+    Outline1View->setFocus(Qt::ShortcutFocusReason);
+}
 
 std::string TForm1::FindKeyShown() const {
     return FindKey(FromQString(FindBar1->Edit->text()));
@@ -36,6 +72,7 @@ void TForm1::GoToItem(int index) {
 
 void TForm1::FindTextEdited() {
     const std::string key = FindKeyShown();
+    Outline1View->viewport()->update();
     if (key.empty()) {
         FindBar1->SetMessage({}, false);
         return;
@@ -46,8 +83,8 @@ void TForm1::FindTextEdited() {
                              true);
         return;
     }
-    FindBar1->SetMessage(ToQString(Matches(found.items.size())), false);
     GoToItem(found.best);
+    ShowFindPosition(found.items, false);
 }
 
 void TForm1::FindEnter() {
@@ -73,12 +110,11 @@ void TForm1::FindEnter() {
         Beep();
         return;
     }
-    FindBar1->SetMessage(
-        ToQString(Matches(found.items.size()) + ", titles and descriptions included"), false);
     const int selected = Outline1.SelectedIndex();
     const bool onMatch =
         std::find(found.items.begin(), found.items.end(), selected) != found.items.end();
     GoToItem(onMatch ? NextMatch(found.items, selected, true) : found.best);
+    ShowFindPosition(found.items, true);
 }
 
 void TForm1::GoToOid(const std::string& dotted) {
@@ -110,8 +146,8 @@ void TForm1::FindStep(bool forward) {
         OpenFind();
         return;
     }
-    const FindResult found =
-        findIndex_.Find(Outline1, key, describedKey_ == key ? &described_ : nullptr);
+    const bool described = describedKey_ == key;
+    const FindResult found = findIndex_.Find(Outline1, key, described ? &described_ : nullptr);
     const int next = NextMatch(found.items, Outline1.SelectedIndex(), forward);
     if (next == 0) {
         FindBar1->SetMessage(QStringLiteral("No match"), true);
@@ -119,6 +155,7 @@ void TForm1::FindStep(bool forward) {
         return;
     }
     GoToItem(next);
+    ShowFindPosition(found.items, described);
 }
 
 std::optional<std::unordered_set<std::int32_t>> TForm1::SearchDescriptions(const std::string& key) {
