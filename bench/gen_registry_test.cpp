@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -178,6 +179,19 @@ TEST(EnterpriseRegistry, HoldsExactlyTheOidsAsked) {
         const RegistryShape shape = ShapeRegistry(oids, 0, Shape::Enterprise);
         EXPECT_EQ(static_cast<int>(shape.nodes.size()) - 1, oids);
     }
+}
+
+// A registry of 100,000 RAs names each one differently, also with a-z folded: the choice list
+// and the RA branch are measured on as many RAs as there are names.
+TEST(GeneratedRegistry, NamesAHundredThousandRasApart) {
+    const RegistryShape shape = ShapeRegistry(0, 100000);
+    std::set<std::string> folded;
+    for (std::string name : shape.raNames) {
+        for (char& c : name)
+            c = AsciiLower(c);
+        folded.insert(name);
+    }
+    EXPECT_EQ(folded.size(), 100000u);
 }
 
 TEST(GeneratedRegistry, IsTheSameOnEveryRun) {

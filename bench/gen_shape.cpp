@@ -206,12 +206,14 @@ private:
         }
         for (std::size_t i = all.size(); i > 1; --i)
             std::swap(all[i - 1], all[static_cast<std::size_t>(rnd_.Below(static_cast<int>(i)))]);
+        // From the 27th round on a number follows the letter, so that 100,000 names stay
+        // distinct; the rounds before keep the names they always had.
         for (int i = 0; i < ras_; ++i) {
             const int round = i / static_cast<int>(all.size());
-            shape_.raNames.push_back(
-                all[static_cast<std::size_t>(i) % all.size()] +
-                (round > 0 ? "-" + std::string(1, static_cast<char>('A' + round % 26))
-                           : std::string()));
+            std::string name = all[static_cast<std::size_t>(i) % all.size()];
+            if (round > 0) name += "-" + std::string(1, static_cast<char>('A' + round % 26));
+            if (round >= 26) name += std::to_string(round / 26);
+            shape_.raNames.push_back(std::move(name));
         }
     }
 

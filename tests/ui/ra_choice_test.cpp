@@ -1,10 +1,13 @@
 // The RA choice list: matching a stored Ra, the set-apart entry, appending and removing.
+#include "text/text.h"
 #include "ui/latin1.h"
 #include "ui/ra_choice.h"
 
 #include <QComboBox>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace nodaria {
 namespace {
@@ -127,6 +130,127 @@ TEST_F(RaChoiceTest, ClearEmptiesEverything) {
     RaChoiceClear(&box);
     EXPECT_EQ(box.count(), 0);
     EXPECT_EQ(RaChoiceText(&box), "");
+}
+
+// A script of steps, blank-separated: +NAME appends, -NAME removes, =NAME shows a stored Ra
+// ("=" alone an empty one), #K is the user picking entry K, and 0 clears the box.
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> entries; // the separator shows as ""
+    const char* shown;
+    bool setApart;
+    int count;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RaChoiceScriptTest : public RaChoiceTest, public ::testing::WithParamInterface<ScriptCase> {
+protected:
+    void Run(const std::string& script) {
+        std::istringstream steps(script);
+        std::string step;
+        while (steps >> step) {
+            const std::string arg = step.substr(1);
+            switch (step[0]) {
+            case '+':
+                RaChoiceAppend(&box, arg);
+                break;
+            case '-':
+                RaChoiceRemove(&box, arg);
+                break;
+            case '=':
+                RaChoiceShow(&box, arg);
+                break;
+            case '#':
+                box.setCurrentIndex(std::stoi(arg));
+                break;
+            case '0':
+                RaChoiceClear(&box);
+                break;
+            default:
+                FAIL() << "unknown step " << step;
+            }
+        }
+    }
+};
+
+TEST_P(RaChoiceScriptTest, EntriesSelectionAndCountAfterTheSteps) {
+    const ScriptCase& c = GetParam();
+    Run(c.script);
+    EXPECT_EQ(Entries(), c.entries);
+    EXPECT_EQ(RaChoiceText(&box), c.shown);
+    EXPECT_EQ(RaChoiceSetApartShown(&box), c.setApart);
+    EXPECT_EQ(RaChoiceCount(&box), c.count);
+}
+
+using Names = std::vector<std::string>;
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RaChoiceScriptTest,
+    ::testing::Values(
+        ScriptCase{"RemovingTheShownEntrySelectsNothing", "+ACME +acme =ACME -ACME", Names{"acme"},
+                   "", false, 1},
+        ScriptCase{"AppendGoesAboveTheSeparator", "+B +A =x +C", Names{"B", "A", "C", "", "x"}, "x",
+                   true, 3},
+        ScriptCase{"TheLastListEntryTakesTheSeparator", "+A =x -A", Names{"x"}, "x", true, 0},
+        ScriptCase{"AnEntryAppendedThenHasNoSeparator", "+A =x -A +B", Names{"B", "x"}, "x", true,
+                   1},
+        ScriptCase{"AListEntryReplacesTheSetApartOne", "+A +B =b =zz =a", Names{"A", "B"}, "A",
+                   false, 2},
+        ScriptCase{"APickedEntryStaysWhileAnotherIsShown", "+A =x #0 =y", Names{"A", "", "y"}, "y",
+                   true, 1},
+        ScriptCase{"RemoveTakesTheFirstOfEqualNames", "+A +a +A -a -a", Names{"A"}, "", false, 1},
+        ScriptCase{"ClearForgetsTheNames", "+A =x 0 +B =a", Names{"B", "", "a"}, "a", true, 1},
+        ScriptCase{"OnlyAToZFold", "+\xc4RA =\xe4ra", Names{"\xc4RA", "", "\xe4ra"}, "\xe4ra", true,
+                   1},
+        ScriptCase{"AnEmptyListShowsOneNameAtATime", "=x =y", Names{"y"}, "y", true, 0},
+        ScriptCase{"RemovingKeepsTheSetApartEntryShown", "+A +B =x -A", Names{"B", "", "x"}, "x",
+                   true, 1},
+        ScriptCase{"RemovingAPickedEntrySelectsNothing", "+A +B =x #1 -B", Names{"A", "", "x"}, "",
+                   false, 1},
+        ScriptCase{"ARemovedNameIsNoLongerFound", "+A +B -a =A", Names{"B", "", "A"}, "A", true, 1},
+        ScriptCase{"AnEqualNameBelowIsFoundOnceTheFirstIsGone", "+A +B +a -A =A", Names{"B", "a"},
+                   "a", false, 2}));
+
+// 100,000 RAs: the same answers as on a few, entry for entry.
+TEST_F(RaChoiceTest, AHundredThousandEntriesKeepTheirOrderAndAnswers) {
+    constexpr int kRas = 100000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kRas; ++i)
+        names.push_back((i % 2 ? "Ra-" : "RA-") + std::to_string((i * 7919) % kRas));
+    for (const std::string& name : names)
+        RaChoiceAppend(&box, name);
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(RaChoiceCount(&box), kRas);
+
+    for (int i : {0, 1, kRas / 2, kRas - 1}) {
+        std::string folded = names[i];
+        for (char& c : folded)
+            c = AsciiLower(c);
+        RaChoiceShow(&box, folded);
+        EXPECT_EQ(box.currentIndex(), i);
+        EXPECT_EQ(RaChoiceText(&box), names[i]);
+    }
+    // Removing from the top, the middle and the end moves the rows after each.
+    for (int i : {kRas - 1, kRas / 2, 0})
+        RaChoiceRemove(&box, names[i]);
+    names.erase(names.end() - 1);
+    names.erase(names.begin() + kRas / 2);
+    names.erase(names.begin());
+    RaChoiceShow(&box, "gone");
+    RaChoiceAppend(&box, "NEW");
+    names.push_back("NEW");
+    EXPECT_EQ(RaChoiceText(&box), "gone");
+    for (int i : {0, kRas / 2, kRas - 4}) {
+        RaChoiceShow(&box, names[i]);
+        EXPECT_EQ(box.currentIndex(), i);
+    }
+    RaChoiceShow(&box, "new");
+    EXPECT_EQ(box.currentIndex(), kRas - 3);
+    EXPECT_EQ(Entries(), names);
+    EXPECT_EQ(RaChoiceCount(&box), kRas - 2);
 }
 
 } // namespace
