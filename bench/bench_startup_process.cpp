@@ -1,11 +1,15 @@
 // Start-up as the user meets it: a fresh process from exec to the first paint of the tree,
-// beside the two floors measured the same way in the same run (every record file read with
-// the settings file before each, and every record file read once), with the growth from one
-// size to the next ten times larger and the peak memory per OID.
-//   nodaria_bench_startup_process           10,000 and 100,000 OIDs
+// beside three floors measured the same way in the same run: every record file read with the
+// settings file before each, the same shared out to the threads the window reads ahead on, and
+// every record file read once. Each shape has its figures: OIDs in random subtrees, an
+// enterprise arc (children of 1.3.6.1.4.1 with nine OIDs in two levels below each), and
+// 100,000 RAs (with a thousand OIDs); with the growth from one size to the next ten times
+// larger and the peak memory per OID and per RA.
+//   nodaria_bench_startup_process           10,000 and 100,000 OIDs, an enterprise arc of
+//                                           10,000 children, 100,000 RAs
 //   nodaria_bench_startup_process --large   100,000 and 1,000,000 OIDs (about 4 GB of files),
-//                                           and an enterprise arc of 127,000 children with nine
-//                                           OIDs below each (about 5 GB more)
+//                                           an enterprise arc of 127,000 children (about 5 GB
+//                                           more), 100,000 RAs
 
 #include "gen_cache.h"
 #include "report_support.h"
@@ -81,27 +85,32 @@ double Median(std::vector<double> v) {
 }
 
 struct SizeFigures {
-    double window = 0, settingsFloor = 0, onceFloor = 0; // ms, medians
-    long rssKb = 0, items = 0;
+    double window = 0, settingsFloor = 0, onceFloor = 0, parallelFloor = 0; // ms, medians
+    long rssKb = 0, items = 0, files = 0;
 };
 
-// Rounds of the three probes, interleaved, after one round that warms the page cache.
+// Rounds of the four probes, interleaved, after one round that warms the page cache.
 bool Measure(const RegistryInfo& registry, int rounds, SizeFigures& out) {
-    std::vector<double> window, settings, once;
+    std::vector<double> window, settings, once, parallel;
     for (int round = -1; round < rounds; ++round) {
         const ProbeRun s = RunProbe(registry, "settings");
+        const ProbeRun p = RunProbe(registry, "parallel");
         const ProbeRun o = RunProbe(registry, "once");
         const ProbeRun w = RunProbe(registry, "window");
-        if (s.ms < 0 || o.ms < 0 || w.ms < 0) return false;
+        if (s.ms < 0 || p.ms < 0 || o.ms < 0 || w.ms < 0) return false;
+        if (p.count != s.count) return false; // both floors read the same files
         if (round < 0) continue;
         settings.push_back(s.ms);
+        parallel.push_back(p.ms);
         once.push_back(o.ms);
         window.push_back(w.ms);
         out.rssKb = std::max(out.rssKb, w.rssKb);
         out.items = w.count;
+        out.files = s.count;
     }
     out.window = Median(window);
     out.settingsFloor = Median(settings);
+    out.parallelFloor = Median(parallel);
     out.onceFloor = Median(once);
     return true;
 }
@@ -134,9 +143,6 @@ std::string Thousands(int n) {
     return out;
 }
 
-// 127,000 children of 1.3.6.1.4.1 with ten OIDs each, and the path down to it.
-constexpr int kEnterpriseOids = 6 + 127000 * 10;
-
 } // namespace
 } // namespace nodaria::bench
 
@@ -149,61 +155,76 @@ int main(int argc, char** argv) {
     }
     const int small = large ? 100000 : 10000;
     const int big = small * 10;
+    const int companies = large ? 127000 : 10000;
+    const int enterpriseOids = 6 + companies * 10;
+    constexpr int kRas = 100000, kRaOids = 1000;
     const int rounds = large ? 3 : 5;
     // Each large registry is checked for room right before it would be generated.
-    const auto cached = [large](const std::string& name, int oids, Shape shape) {
+    const auto cached = [large](const std::string& name, int oids, int ras, Shape shape) {
         if (large && !std::filesystem::exists(BenchDataRoot() + "/" + name) && !RoomFor(oids))
             return std::optional<RegistryInfo>();
-        return std::optional<RegistryInfo>(CachedRegistry(oids, 200, shape));
+        return std::optional<RegistryInfo>(CachedRegistry(oids, ras, shape));
     };
     const RegistryInfo empty = CachedRegistry(0, 0);
     const RegistryInfo smaller = CachedRegistry(small);
-    const auto larger = cached("oids-" + std::to_string(big), big, Shape::Mixed);
+    const auto larger = cached("oids-" + std::to_string(big), big, 200, Shape::Mixed);
     if (!larger) return 1;
-    std::optional<RegistryInfo> enterprise;
-    if (large) {
-        enterprise = cached("enterprise-" + std::to_string(kEnterpriseOids), kEnterpriseOids,
-                            Shape::Enterprise);
-        if (!enterprise) return 1;
-    }
+    const auto enterprise = cached("enterprise-" + std::to_string(enterpriseOids), enterpriseOids,
+                                   200, Shape::Enterprise);
+    if (!enterprise) return 1;
+    const RegistryInfo ras = CachedRegistry(kRaOids, kRas);
 
-    SizeFigures e, s, b, x;
-    if (!Measure(empty, rounds, e) || !Measure(smaller, rounds, s) ||
-        !Measure(*larger, rounds, b) || (enterprise && !Measure(*enterprise, rounds, x))) {
+    struct Shaped {
+        const RegistryInfo* registry;
+        int count;        // OIDs, or RAs
+        const char* what; // " OIDs", ...
+        bool perRa;
+        SizeFigures f;
+    };
+    std::vector<Shaped> shapes = {
+        {&smaller, small, " OIDs", false, {}},
+        {&*larger, big, " OIDs", false, {}},
+        {&*enterprise, enterpriseOids, " OIDs in an enterprise arc", false, {}},
+        {&ras, kRas, " RAs", true, {}}};
+    SizeFigures e;
+    bool measured = Measure(empty, rounds, e);
+    for (Shaped& shape : shapes)
+        measured = measured && Measure(*shape.registry, rounds, shape.f);
+    if (!measured) {
         std::printf("a probe process failed\n");
         return 1;
     }
-    struct Sized {
-        int oids;
-        SizeFigures f;
-        std::string what;
-    };
-    std::vector<Sized> sizes = {{small, s, " OIDs"}, {big, b, " OIDs"}};
-    if (enterprise) sizes.push_back({kEnterpriseOids, x, " OIDs in an enterprise arc"});
+    const unsigned threads = nodaria::ReadAheadThreads();
     bool met = true;
-    for (const auto& [oids, f, what] : sizes) {
-        const std::string at = " at " + Thousands(oids) + what;
-        std::printf("%s%s: start-up %.0f ms, floors %.0f ms (settings before each file), "
-                    "%.0f ms (each file once); %ld items; peak RSS %.1f MB\n",
-                    Thousands(oids).c_str(), what.c_str(), f.window, f.settingsFloor, f.onceFloor,
-                    f.items, static_cast<double>(f.rssKb) / 1024);
-        // The targets hold from 100,000 OIDs on; below, the fixed costs weigh in.
+    for (const Shaped& shape : shapes) {
+        const SizeFigures& f = shape.f;
+        const std::string at = " at " + Thousands(shape.count) + shape.what;
+        std::printf("%s%s: start-up %.0f ms; floors %.0f ms (settings before each file), %.0f ms "
+                    "(the same on %u threads), %.0f ms (each file once); %ld files, %ld items; "
+                    "peak RSS %.1f MB\n",
+                    Thousands(shape.count).c_str(), shape.what, f.window, f.settingsFloor,
+                    f.parallelFloor, threads, f.onceFloor, f.files, f.items,
+                    static_cast<double>(f.rssKb) / 1024);
+        // The targets hold from 100,000 on; below, the fixed costs weigh in.
         const auto figure = [&](const std::string& label, double value, const char* unit,
                                 double limit) {
-            if (oids >= 100000)
+            if (shape.count >= 100000)
                 met &= Check(label, value, unit, limit);
             else
                 Figure(label, value, unit);
         };
-        figure("start-up / floor with settings" + at, f.window / f.settingsFloor, "x", 1.25);
-        figure("start-up / floor read once" + at, f.window / f.onceFloor, "x", 2.0);
-        figure("peak RSS above empty per OID" + at,
-               static_cast<double>(f.rssKb - e.rssKb) * 1024 / oids, " bytes", 200);
+        figure("start-up / floor with settings" + at, f.window / f.settingsFloor, "x",
+               shape.perRa ? 1.5 : 1.0);
+        figure("start-up / floor on " + std::to_string(threads) + " threads" + at,
+               f.window / f.parallelFloor, "x", 1.5);
+        figure("start-up / floor read once" + at, f.window / f.onceFloor, "x", 1.5);
+        figure(std::string("peak RSS above empty per ") + (shape.perRa ? "RA" : "OID") + at,
+               static_cast<double>(f.rssKb - e.rssKb) * 1024 / shape.count, " bytes", 200);
     }
     std::printf("empty registry: start-up %.0f ms, peak RSS %.1f MB\n", e.window,
                 static_cast<double>(e.rssKb) / 1024);
-    std::printf("the window read record files ahead on %u threads\n", nodaria::ReadAheadThreads());
+    std::printf("the window read record files ahead on %u threads\n", threads);
     met &= Check("start-up " + Thousands(big) + " / " + Thousands(small) + " OIDs",
-                 b.window / s.window, "x", 11.0);
+                 shapes[1].f.window / shapes[0].f.window, "x", 11.0);
     return met ? 0 : 0; // a missed target is reported, not a failure
 }
