@@ -70,12 +70,36 @@ ReadResult ReadRootRecord(const std::string& name, Def& rec,
     return ReadRecord(dataPath() + name, rec, read);
 }
 
-// A child's record read ahead of its turn, or under way.
+// The numbers on an item's path up to the branch root, shared by the items below it: a reader
+// reading a subtree ahead skips what the loading thread would skip, a record already on the
+// path, and reads nothing below the level items can nest to.
+struct PathNode {
+    std::int32_t Number = 0;
+    int Level = 0;
+    std::shared_ptr<const PathNode> Up;
+};
+
+bool OnPath(const PathNode* node, std::int32_t number) {
+    for (; node != nullptr && node->Level > 0; node = node->Up.get())
+        if (node->Number == number) return true;
+    return false;
+}
+
+// A record read ahead of its turn. A reader takes an item of the work list and reads its file;
+// when that record holds a few children, the reader goes on with them (and theirs) in the order
+// the loading thread will need them, into slots made for them before the record is handed
+// over: the loading thread pushes those children with their slots, so the records of a small
+// subtree are read ahead before its top's item is made. A slot not yet begun the loading thread
+// takes and reads itself rather than wait for it.
 struct ReadAheadSlot {
-    std::atomic<bool> Ready = false;
+    enum : int { Waiting, Reading, Ready, Dropped };
+    std::atomic<int> State = Waiting;
     ReadResult Result;
     OidDef Record;
     std::exception_ptr Error;
+    // One for each of Record.Children, null where nothing is read ahead; set before Ready.
+    std::vector<std::shared_ptr<ReadAheadSlot>> Below;
+    bool Abandoned = false; // the loading thread will not use it: make no slots below
 };
 
 // One item still to be made: its parent's Children entry and where it goes. The record is
@@ -83,17 +107,9 @@ struct ReadAheadSlot {
 struct TWorkItem {
     std::string Entry;
     int ParentIndex = 0;
-    std::unique_ptr<ReadAheadSlot> Ahead; // set once a reader has taken it
+    std::shared_ptr<const PathNode> Up;   // the parent's path; only kept when reading ahead
+    std::shared_ptr<ReadAheadSlot> Ahead; // set once a reader has taken it
 };
-
-// A short wait in a spin that keeps the core for the other hardware thread.
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // What the serial step does for a child: the data path asked for anew, then the one read.
 ReadResult ReadChild(const DataPathSource& dataPath, const std::string& fileId, OidDef& rec) {
@@ -102,9 +118,9 @@ ReadResult ReadChild(const DataPathSource& dataPath, const std::string& fileId, 
 
 // The loader's last-in-first-out work list. With threads, readers take the topmost items not
 // yet taken (below the very next one) and read their files ahead, each item's file once, as
-// its own turn would; the loading thread reads an item nobody took itself, so it only ever
-// waits for a read already under way. The items are made, and every failure met, in the
-// serial order all the same.
+// its own turn would, and the small subtrees below them; the loading thread reads an item
+// nobody began itself, so it only ever waits for a read already under way. The items are
+// made, and every failure met, in the serial order all the same.
 class WorkList {
 public:
     WorkList(const DataPathSource& dataPath, unsigned threads) : dataPath_(dataPath) {
@@ -121,14 +137,21 @@ public:
     WorkList& operator=(const WorkList&) = delete;
 
     bool Empty() const { return items_.empty(); } // only the loading thread changes the size
+    bool ReadsAhead() const { return !readers_.empty(); }
 
-    void Push(std::string entry, int parentIndex) {
+    // Child k of the record last read (whose slots below it this takes over).
+    void Push(std::string entry, int parentIndex, std::size_t k,
+              const std::shared_ptr<const PathNode>& up) {
+        std::shared_ptr<ReadAheadSlot> ahead;
+        if (k < below_.size()) ahead = std::move(below_[k]);
         const std::lock_guard lock(mutex_);
-        items_.push_back(TWorkItem{std::move(entry), parentIndex, nullptr});
-        changes_.fetch_add(1, std::memory_order_relaxed);
+        items_.push_back(TWorkItem{std::move(entry), parentIndex, up, std::move(ahead)});
     }
     void Pushed() {
         std::unique_lock lock(mutex_);
+        for (const auto& slot : below_)
+            if (slot) Drop(*slot);
+        below_.clear();
         WakeReaders(lock);
     }
 
@@ -136,17 +159,21 @@ public:
         std::unique_lock lock(mutex_);
         TWorkItem step = std::move(items_.back());
         items_.pop_back();
-        changes_.fetch_add(1, std::memory_order_relaxed);
         if (step.Ahead) {
             --taken_;
-            if (!step.Ahead->Ready) {
-                // A read under way is about as long as a sleep and a wake.
+            ReadAheadSlot& slot = *step.Ahead;
+            int waiting = ReadAheadSlot::Waiting;
+            // A slot not yet begun is read here, now; one under way is about as long as a
+            // sleep and a wake.
+            if (!slot.State.compare_exchange_strong(waiting, ReadAheadSlot::Dropped) &&
+                slot.State != ReadAheadSlot::Ready) {
                 lock.unlock();
-                for (int spin = 0; spin < kLoaderSpins && !step.Ahead->Ready; ++spin)
+                for (int spin = 0; spin < kLoaderSpins && slot.State != ReadAheadSlot::Ready;
+                     ++spin)
                     std::this_thread::yield();
                 lock.lock();
                 loaderWaiting_ = true;
-                done_.wait(lock, [&step] { return step.Ahead->Ready.load(); });
+                done_.wait(lock, [&slot] { return slot.State == ReadAheadSlot::Ready; });
                 loaderWaiting_ = false;
             }
         }
@@ -157,10 +184,13 @@ public:
     // The read of step's file: taken from a reader (its failure rethrown here, in turn) or
     // done now.
     ReadResult Read(TWorkItem& step, const std::string& fileId, OidDef& rec) {
-        if (!step.Ahead) return ReadChild(dataPath_, fileId, rec);
+        if (!below_.empty()) Pushed(); // those of a record that made no item
+        if (!step.Ahead || step.Ahead->State != ReadAheadSlot::Ready)
+            return ReadChild(dataPath_, fileId, rec);
         ReadAheadSlot& slot = *step.Ahead;
         if (slot.Error) std::rethrow_exception(slot.Error);
         std::swap(rec, slot.Record);
+        below_ = std::move(slot.Below);
         return std::move(slot.Result);
     }
 
@@ -170,10 +200,13 @@ private:
     static constexpr std::size_t kMostTaken = 1024;
     // The next item is the loading thread's: a reader taking it would only make it wait.
     static constexpr std::size_t kLeftToLoader = 1;
-    // A sleeping reader is woken only for this many files at once, and an idle one spins
-    // this long before it sleeps: a sleep and a wake for every file cost more than its read.
+    // A reader goes on below a record of at most this many children, up to this many records
+    // below the item it took.
+    static constexpr std::size_t kSmallSubtree = 16;
+    static constexpr std::size_t kMostBelow = 64;
+    // A sleeping reader is woken only for this many files at once: a wake for every file
+    // costs more than its read.
     static constexpr std::size_t kWakeFor = 16;
-    static constexpr int kReaderSpins = 20000;
     static constexpr int kLoaderSpins = 50;
 
     static bool ToRead(const TWorkItem& item) {
@@ -201,60 +234,125 @@ private:
         work_.notify_all();
     }
 
-    void ReadAheadLoop() {
-        for (;;) {
-            std::unique_ptr<ReadAheadSlot> fresh;
+    // A slot the loading thread will not use, nor the slots below it.
+    void Drop(ReadAheadSlot& slot) {
+        --taken_;
+        int waiting = ReadAheadSlot::Waiting;
+        if (slot.State.compare_exchange_strong(waiting, ReadAheadSlot::Dropped)) return;
+        if (slot.State != ReadAheadSlot::Ready) {
+            slot.Abandoned = true; // under way
+            return;
+        }
+        for (const auto& below : slot.Below)
+            if (below) Drop(*below);
+    }
+
+    // A record a reader is to read: the item's file, or one below it.
+    struct Job {
+        std::shared_ptr<ReadAheadSlot> Slot; // the loading thread may let go of it first
+        std::string Entry;
+        int Level; // of the item it would make
+        std::shared_ptr<const PathNode> Up;
+    };
+
+    // Reads the job's record; when its item would be made bound and nest children, makes the
+    // slots of the children to read next and puts them on jobs, in the loading thread's order.
+    void ReadJob(Job& job, std::vector<Job>& jobs, std::size_t& budget) {
+        ReadAheadSlot& slot = *job.Slot;
+        const std::string fileId = FileIdOf(job.Entry);
+        const std::string oid = TailOf(job.Entry);
+        try {
+            slot.Result = ReadChild(dataPath_, fileId, slot.Record);
+        } catch (...) {
+            slot.Error = std::current_exception();
+        }
+        const StringList& children = slot.Record.Children;
+        const bool bound = !slot.Error && slot.Result.State == ReadState::Read &&
+                           slot.Record.FileId == fileId && slot.Record.Oid == oid && !oid.empty();
+        std::vector<Job> next;
+        std::vector<std::shared_ptr<ReadAheadSlot>> below;
+        if (bound && job.Level <= kMaxLevel && !children.empty() &&
+            children.size() <= kSmallSubtree && children.size() <= budget) {
             try {
-                fresh = std::make_unique<ReadAheadSlot>();
+                const std::int32_t number = StrToInt(fileId);
+                auto node = std::make_shared<const PathNode>(PathNode{number, job.Level, job.Up});
+                below.resize(children.size());
+                for (std::size_t k = 0; k < children.size(); ++k) {
+                    const std::string id = FileIdOf(children[k]);
+                    if (!NamesRecordFile(id) || id == kRootFileId ||
+                        OnPath(node.get(), StrToInt(id)))
+                        continue;
+                    below[k] = std::make_shared<ReadAheadSlot>();
+                    next.push_back(Job{below[k], children[k], job.Level + 1, node});
+                }
+            } catch (const std::bad_alloc&) {
+                below.clear(); // the loading thread reads them itself
+                next.clear();
+            }
+            budget -= std::min(budget, next.size());
+        }
+        const std::lock_guard lock(mutex_);
+        if (slot.Abandoned) {
+            below.clear();
+            next.clear();
+        }
+        taken_ += next.size();
+        slot.Below = std::move(below);
+        slot.State = ReadAheadSlot::Ready;
+        if (loaderWaiting_) done_.notify_one();
+        jobs.insert(jobs.end(), std::make_move_iterator(next.rbegin()),
+                    std::make_move_iterator(next.rend()));
+    }
+
+    void ReadAheadLoop() {
+        std::vector<Job> jobs;
+        for (;;) {
+            std::shared_ptr<ReadAheadSlot> fresh;
+            try {
+                fresh = std::make_shared<ReadAheadSlot>();
             } catch (const std::bad_alloc&) {
                 return; // the loading thread reads what is left itself
             }
             ReadAheadSlot* slot = fresh.get();
-            std::string fileId;
             {
                 std::unique_lock lock(mutex_);
                 TWorkItem* item = NextToRead();
-                int spins = 0;
+                // Nothing to take: sleep until the loading thread has pushed enough.
                 while (!stop_ && item == nullptr) {
-                    if (spins < kReaderSpins) {
-                        const auto seen = changes_.load(std::memory_order_relaxed);
-                        lock.unlock();
-                        while (spins < kReaderSpins &&
-                               changes_.load(std::memory_order_relaxed) == seen) {
-                            ++spins;
-                            Pause();
-                        }
-                        lock.lock();
-                    } else {
-                        ++idle_;
-                        work_.wait(lock);
-                        --idle_;
-                        spins = 0;
-                    }
+                    ++idle_;
+                    work_.wait(lock);
+                    --idle_;
                     item = NextToRead();
                 }
                 if (stop_) return;
-                item->Ahead = std::move(fresh);
+                slot->State = ReadAheadSlot::Reading;
+                item->Ahead = fresh;
                 ++taken_;
-                fileId = FileIdOf(item->Entry);
+                jobs.push_back(Job{std::move(fresh), item->Entry,
+                                   item->Up ? item->Up->Level + 1 : 1, item->Up});
             }
-            try {
-                slot->Result = ReadChild(dataPath_, fileId, slot->Record);
-            } catch (...) {
-                slot->Error = std::current_exception();
+            std::size_t budget = kMostBelow;
+            while (!jobs.empty()) {
+                Job job = std::move(jobs.back());
+                jobs.pop_back();
+                int waiting = ReadAheadSlot::Waiting;
+                if (job.Slot.get() != slot &&
+                    !job.Slot->State.compare_exchange_strong(waiting, ReadAheadSlot::Reading))
+                    continue; // the loading thread read it, or will not need it
+                if (stop_) {
+                    jobs.clear();
+                    break;
+                }
+                ReadJob(job, jobs, budget);
             }
-            const std::lock_guard lock(mutex_);
-            slot->Ready = true;
-            if (loaderWaiting_) done_.notify_one();
         }
     }
 
-    // A read under way finishes first: its slot lives until the items are gone.
+    // A read under way finishes first.
     void Stop() {
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
-            changes_.fetch_add(1, std::memory_order_relaxed); // ends a reader's spin
         }
         work_.notify_all();
         for (std::thread& reader : readers_)
@@ -264,15 +362,15 @@ private:
 
     const DataPathSource& dataPath_;
     std::vector<TWorkItem> items_;
+    std::vector<std::shared_ptr<ReadAheadSlot>> below_; // of the record last read
     std::vector<std::thread> readers_;
     std::mutex mutex_;
     std::condition_variable work_; // readers wait for an item to take
     std::condition_variable done_; // the loading thread waits for a read under way
-    std::size_t taken_ = 0;        // items a reader took that the loading thread has not
+    std::size_t taken_ = 0;        // slots made that the loading thread has not used
     std::size_t idle_ = 0;         // readers waiting for work
-    std::atomic<unsigned> changes_{0};
     bool loaderWaiting_ = false;
-    bool stop_ = false;
+    std::atomic<bool> stop_ = false;
 };
 
 } // namespace
@@ -335,9 +433,18 @@ bool OnPath(const TreeItem& item, std::int32_t number) {
     return false;
 }
 
+// The path of an item as PathNodes, for the item the load starts from.
+std::shared_ptr<const PathNode> PathOf(const TreeItem* item) {
+    if (item == nullptr || item->Level() == 0) return nullptr;
+    return std::make_shared<const PathNode>(
+        PathNode{item->Data, item->Level(), PathOf(item->Parent())});
+}
+
 // Makes the item of a record under parentIndex and queues its children; returns its index.
+// up is the parent's path.
 int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int parentIndex,
-                ItemLink link, std::int32_t number, bool branchRoot, WorkList& work) {
+                ItemLink link, std::int32_t number, bool branchRoot,
+                const std::shared_ptr<const PathNode>& up, WorkList& work) {
     int index = 0;
     if (caption == kOidPrefix) {
         index = tree.AddChildItem(parentIndex, kOidBranchCaption);
@@ -357,11 +464,16 @@ int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int par
 
     // Below a link that holds no record of its own there is nothing to show.
     if (link == ItemLink::Bound) {
-        for (auto it = rec.Children.rbegin(); it != rec.Children.rend(); ++it) {
-            const std::string fileId = FileIdOf(*it);
+        std::shared_ptr<const PathNode> path;
+        if (work.ReadsAhead())
+            path = branchRoot
+                       ? PathOf(&item)
+                       : std::make_shared<const PathNode>(PathNode{item.Data, item.Level(), up});
+        for (std::size_t k = rec.Children.size(); k-- > 0;) {
+            const std::string fileId = FileIdOf(rec.Children[k]);
             if (!NamesRecordFile(fileId)) continue;
             if (fileId != kRootFileId && OnPath(item, StrToInt(fileId))) continue;
-            work.Push(std::move(*it), index);
+            work.Push(std::move(rec.Children[k]), index, k, path);
         }
         work.Pushed();
     }
@@ -381,7 +493,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
     WorkList work(dataPath, readAheadThreads);
     // The caller's record is the root file; its children are taken, not copied.
     OidDef root = record;
-    MakeOidItem(tree, caption, root, parentIndex, rootLink, 0, true, work);
+    MakeOidItem(tree, caption, root, parentIndex, rootLink, 0, true, nullptr, work);
 
     OidDef rec;
     long read = 1; // the root's
@@ -415,7 +527,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
         if (link == ItemLink::Unreadable)
             report.Failures.push_back({RecordFileName(RecordKind::Oid, fileId), cause});
         MakeOidItem(tree, kOidPrefix + oid, rec, step.ParentIndex, link, StrToInt(fileId), false,
-                    work);
+                    step.Up, work);
     }
 }
 

@@ -684,6 +684,82 @@ TEST_F(LoaderTest, ReadingAheadThroughAWideBranchKeepsEveryItemAndFailureInPlace
     mirror.ExpectMatches();
 }
 
+// The enterprise shape: an arc with many children of nine OIDs in two levels each, which the
+// readers read ahead as whole small subtrees. Faults inside those subtrees come out as the
+// serial load has them: an unreadable child and one with a bad date, a missing file, a child
+// holding another OID (whose own children are then not read), a grandchild listing its
+// company back, a child listed twice, and a chain below one company that goes deeper than
+// the tree nests.
+TEST_F(LoaderTest, ReadingSmallSubtreesAheadKeepsEveryItemAndFailureInPlace) {
+    constexpr int kCompanies = 300;
+    const auto company = [](int c) { return 100 + c; };
+    const auto child = [](int c, int j) { return 1000 + c * 10 + j; };
+    const auto grandchild = [](int c, int j, int g) { return 100000 + c * 100 + j * 10 + g; };
+    const auto oidOf = [](int c) { return "2.1." + std::to_string(c); };
+    const auto entry = [](int number, const std::string& oid) { return Num(number) + oid; };
+    std::vector<std::string> companies;
+    for (int c = 0; c < kCompanies; ++c) {
+        companies.push_back(entry(company(c), oidOf(c)));
+        if (c == 250) companies.push_back(entry(company(c), oidOf(c)));
+        std::vector<std::string> children;
+        for (int j = 0; j < 3; ++j) {
+            const std::string cOid = oidOf(c) + "." + std::to_string(j);
+            children.push_back(entry(child(c, j), cOid));
+            std::vector<std::string> below;
+            for (int g = 0; g < 2; ++g) {
+                const std::string gOid = cOid + "." + std::to_string(g);
+                below.push_back(entry(grandchild(c, j, g), gOid));
+                if (c == 40 && j == 0 && g == 1) continue; // missing
+                std::vector<std::string> back;
+                if (c == 120 && j == 1 && g == 0)
+                    back = {entry(company(c), oidOf(c)),
+                            entry(child(c, 2), oidOf(c) + ".2")}; // the company is on the path
+                WriteOid(grandchild(c, j, g), gOid, back);
+            }
+            const std::string file = Num(child(c, j)) + ".OID";
+            if (c == 5 && j == 1) {
+                std::ofstream(DataFile(file), std::ios::binary)
+                    << "VERS2022\nSELF" + entry(child(c, j), cOid) + "\n";
+            } else if (c == 200 && j == 0) {
+                std::ofstream(DataFile(file), std::ios::binary)
+                    << "VERS2022\r\nSELF" + entry(child(c, j), cOid) + "\r\nCDAT2024-02-30\r\n";
+            } else {
+                WriteOid(child(c, j), c == 77 && j == 2 ? "2.9.9" : cOid, below);
+            }
+        }
+        if (c == 3) children.push_back(entry(200000, "2.7.0"));
+        WriteOid(company(c), oidOf(c), children);
+    }
+    // Below company 3: chain record d lists a leaf and chain record d + 1, in this order (the
+    // leaf is 2.6, the chain 2.7), so readers take the chain records ahead of the loading
+    // thread.
+    constexpr int kChain = 260;
+    for (int d = 0; d < kChain; ++d) {
+        WriteOid(300000 + d, "2.6." + std::to_string(d), {});
+        WriteOid(200000 + d, "2.7." + std::to_string(d),
+                 {entry(300000 + d, "2.6." + std::to_string(d)),
+                  entry(200000 + d + 1, "2.7." + std::to_string(d + 1))});
+    }
+    WriteOid(0, "", {entry(1, "2.1")});
+    WriteOid(1, "2.1", companies);
+    LoadOid();
+
+    // Company 3 is level 3; chain record d is level 4 + d, so 252 is the last that nests.
+    const std::string tooDeep = "Tree items nest at most 256 levels deep";
+    EXPECT_THAT(report.Failures,
+                ElementsAre(LoadFailure{Num(300252) + ".OID", tooDeep},
+                            LoadFailure{Num(200253) + ".OID", tooDeep},
+                            LoadFailure{Num(child(5, 1)) + ".OID", "lines end in LF, not CR LF"},
+                            LoadFailure{Num(child(200, 0)) + ".OID",
+                                        "CDAT line: Invalid argument to date encode"}));
+    // The branch, the arc, 301 companies with nine each; less two below each unreadable
+    // child and the one holding another OID, less the missing file; three more below the
+    // grandchild that lists its company's third child; the chain and its leaves.
+    EXPECT_EQ(tree.Count(), 1 + 1 + 301 + 301 * 9 - 2 * 3 - 1 + 3 + 253 + 252);
+    EXPECT_GT(readAhead_, 0) << "nothing was read ahead";
+    mirror.ExpectMatches();
+}
+
 // A data path that cannot be had ends the load at the first child, whichever thread asked.
 TEST_F(LoaderTest, ADataPathThatFailsEndsTheLoadWhereTheSerialLoadEnds) {
     std::vector<std::string> entries;
