@@ -397,7 +397,7 @@ int ItemLimitFor(std::size_t recordFiles, int minimum) {
     return std::max(minimum, static_cast<int>(scaled));
 }
 
-std::size_t CountRecordFiles(const DataPathSource& dataPath) {
+RecordFileCounts CountRecordFilesByKind(const DataPathSource& dataPath) {
     // One pass that keeps no name: at a million files a list of them would cost 32 MB.
     const std::string path = dataPath();
     const auto slash = path.rfind('/');
@@ -405,15 +405,21 @@ std::size_t CountRecordFiles(const DataPathSource& dataPath) {
     const std::string_view prefix =
         std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
     const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-    if (!d) return 0;
-    std::size_t count = 0;
+    RecordFileCounts counts;
+    if (!d) return counts;
     while (const dirent* e = ::readdir(d.get())) {
         const std::string_view name(e->d_name);
         if (name.size() != prefix.size() + 12 || !name.starts_with(prefix)) continue;
         const std::string_view tail = name.substr(prefix.size() + 8);
-        count += tail == ".OID" || tail == ".RA_";
+        counts.Oids += tail == ".OID";
+        counts.Ras += tail == ".RA_";
     }
-    return count;
+    return counts;
+}
+
+std::size_t CountRecordFiles(const DataPathSource& dataPath) {
+    const RecordFileCounts counts = CountRecordFilesByKind(dataPath);
+    return counts.Oids + counts.Ras;
 }
 
 void LimitItemsToRegistry(TOutline& tree, int minimum, const DataPathSource& dataPath) {
@@ -604,9 +610,13 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
 
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
                     int minimumItemLimit, const DataPathSource& dataPath,
-                    const LoadProgress& progress, unsigned readAheadThreads) {
+                    const LoadProgress& progress, unsigned readAheadThreads,
+                    const std::function<void(long oidFiles)>& counted) {
     LoadReport report;
     LimitItemsToRegistry(tree, minimumItemLimit, dataPath);
+    const RecordFileCounts files = CountRecordFilesByKind(dataPath);
+    tree.SetMaxItems(ItemLimitFor(files.Oids + files.Ras, minimumItemLimit));
+    if (counted) counted(static_cast<long>(files.Oids));
     LoadOidBranch(tree, report, dataPath, progress, readAheadThreads);
     LoadRaBranch(tree, addName, report, dataPath);
     return report;

@@ -48,7 +48,12 @@ std::string LoadFailureMessage(const LoadReport& report);
 // The item cap for a data directory of so many record files: room for every record listed
 // several times over, never less than minimum.
 int ItemLimitFor(std::size_t recordFiles, int minimum = kMaxItems);
-// Record files of both kinds in the data directory, by one listing (no file is read).
+// Record files of each kind in the data directory, by one listing (no file is read).
+struct RecordFileCounts {
+    std::size_t Oids = 0, Ras = 0;
+};
+RecordFileCounts CountRecordFilesByKind(const DataPathSource& dataPath = GetDataPath);
+// Record files of both kinds in the data directory.
 std::size_t CountRecordFiles(const DataPathSource& dataPath = GetDataPath);
 // Caps the tree at minimum items, raised to the limit for the data directory's record files
 // when the items reach it.
@@ -80,10 +85,12 @@ void LoadRaBranch(TOutline& tree, const std::function<void(const std::string&)>&
 // Called on the loading thread after each record file read, with the number read so far.
 using LoadProgress = std::function<void(long recordsRead)>;
 
-// Both branches under the top, the cap set from the data directory first. The RA branch is
-// one file and always read on the calling thread.
+// Both branches under the top, the cap set from the data directory's record files, counted
+// first; counted, when given, learns how many OID files there are before any is read. The RA
+// branch is one file and always read on the calling thread.
 LoadReport LoadTree(TOutline& tree, const std::function<void(const std::string&)>& addName,
                     int minimumItemLimit = kMaxItems, const DataPathSource& dataPath = GetDataPath,
-                    const LoadProgress& progress = nullptr, unsigned readAheadThreads = 0);
+                    const LoadProgress& progress = nullptr, unsigned readAheadThreads = 0,
+                    const std::function<void(long oidFiles)>& counted = nullptr);
 
 } // namespace nodaria

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 
+#include <algorithm>
+#include <climits>
+
 namespace nodaria {
 
 namespace {
@@ -43,12 +46,18 @@ void LoadProgressWindow::RecordsRead(long count) {
         dialog_->setObjectName(QStringLiteral("LoadProgress"));
         dialog_->setWindowTitle(QStringLiteral("Nodaria"));
         dialog_->setCancelButton(nullptr);
-        dialog_->setRange(0, 0); // how many there are is known only at the end
         dialog_->setMinimumDuration(0);
+        dialog_->setAutoReset(false);
+        dialog_->setAutoClose(false);
         dialog_->show();
     }
-    dialog_->setLabelText(
-        QString::fromStdString("Reading the registry: " + GroupThousands(count) + " records read"));
+    // A record listed twice is read twice, and files nobody lists are counted: the bar keeps
+    // what it shows sound, filling up to whichever is more.
+    const long total = std::max(total_, count);
+    dialog_->setRange(0, static_cast<int>(std::min<long>(total, INT_MAX)));
+    dialog_->setValue(static_cast<int>(std::min<long>(count, INT_MAX)));
+    dialog_->setLabelText(QString::fromStdString("Reading the registry: " + GroupThousands(count) +
+                                                 " of " + GroupThousands(total) + " records read"));
     PaintPending();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The start-up progress: a small window with the number of records read, shown only when the
-// load takes longer than a moment, and kept painted while the load goes on.
+// The start-up progress: a small window with the number of records read out of the record
+// files counted before the load, and a bar that fills with them, shown only when the load
+// takes longer than a moment, and kept painted while the load goes on.
 
 #include <QElapsedTimer>
 
@@ -19,6 +20,8 @@ public:
     LoadProgressWindow(const LoadProgressWindow&) = delete;
     LoadProgressWindow& operator=(const LoadProgressWindow&) = delete;
 
+    // Before the first record is read: the OID files the load will read about.
+    void RecordsToRead(long total) { total_ = total; }
     // After each record read; cheap until the delay has passed.
     void RecordsRead(long count);
     bool Shown() const { return dialog_ != nullptr; }
@@ -26,6 +29,7 @@ public:
 private:
     QWidget* owner_;
     int delayMs_;
+    long total_ = 0;
     QElapsedTimer started_;
     qint64 lastPaint_ = 0;
     std::unique_ptr<QProgressDialog> dialog_;

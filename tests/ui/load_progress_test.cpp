@@ -66,5 +66,30 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The bar fills with the records read out of those counted; a registry that lists a record
+// twice reads more than it counted, and the bar then stays full instead of running over.
+TEST(LoadProgress, ShowsTheRecordsReadOutOfThoseCounted) {
+    QWidget owner;
+    LoadProgressWindow window(&owner, 0);
+    window.RecordsToRead(100);
+    struct Row {
+        long read;
+        const char* label;
+        int value, maximum;
+    };
+    for (const Row& row : {Row{64, "Reading the registry: 64 of 100 records read", 64, 100},
+                           Row{100, "Reading the registry: 100 of 100 records read", 100, 100},
+                           Row{128, "Reading the registry: 128 of 128 records read", 128, 128}}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60)); // past the repaint interval
+        window.RecordsRead(row.read);
+        const auto* dialog = owner.findChild<QProgressDialog*>("LoadProgress");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->labelText().toStdString(), row.label);
+        EXPECT_EQ(dialog->value(), row.value);
+        EXPECT_EQ(dialog->maximum(), row.maximum);
+        EXPECT_TRUE(dialog->isVisible()) << "a full bar must not close the window";
+    }
+}
+
 } // namespace
 } // namespace nodaria::test

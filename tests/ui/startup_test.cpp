@@ -93,14 +93,19 @@ public:
         if (event->type() == QEvent::Show) ++shown;
         // Any event while it is still a progress dialog: its last label stays.
         if (const auto* dialog = qobject_cast<QProgressDialog*>(watched))
-            if (!dialog->labelText().isEmpty()) label = dialog->labelText().toStdString();
+            if (!dialog->labelText().isEmpty()) {
+                label = dialog->labelText().toStdString();
+                value = dialog->value();
+                maximum = dialog->maximum();
+            }
         return false;
     }
     int shown = 0;
     std::string label;
+    int value = 0, maximum = 0;
 };
 
-TEST_F(StartupTest, ALoadThatTakesLongShowsHowManyRecordsWereReadUntilItEnds) {
+TEST_F(StartupTest, ALoadThatTakesLongShowsHowManyOfTheRecordsWereReadUntilItEnds) {
     std::vector<std::string> root = {"VERS2022", "SELF00000000", "SUPR00000000"};
     for (int n = 1; n <= 200; ++n) {
         const std::string number = PadNumber(n, 8);
@@ -118,11 +123,17 @@ TEST_F(StartupTest, ALoadThatTakesLongShowsHowManyRecordsWereReadUntilItEnds) {
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.shown, 1);
     // The first count shown is 64; a slow machine may show a later one before the load ends.
-    int count = 0;
-    ASSERT_EQ(std::sscanf(watch.label.c_str(), "Reading the registry: %d records read", &count), 1)
+    // The root and the 200 OID files were counted before the load.
+    int count = 0, total = 0;
+    ASSERT_EQ(std::sscanf(watch.label.c_str(), "Reading the registry: %d of %d records read",
+                          &count, &total),
+              2)
         << watch.label;
     EXPECT_GE(count, 64);
     EXPECT_LE(count, 201);
+    EXPECT_EQ(total, 201);
+    EXPECT_EQ(watch.value, count); // the bar fills with the records read
+    EXPECT_EQ(watch.maximum, 201);
     EXPECT_EQ(form->findChild<QProgressDialog*>("LoadProgress"), nullptr);
     EXPECT_EQ(form->Outline1.Count(), 202);
     EXPECT_EQ(Selected(), 1);

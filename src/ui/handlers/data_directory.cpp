@@ -85,7 +85,7 @@ void TForm1::LoadBranches(const std::string& dataPath) {
         loadReport_ = LoadTree(
             Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); },
             kMaxItems, GetDataPath, [&progress](long read) { progress.RecordsRead(read); },
-            ReadAheadThreads());
+            ReadAheadThreads(), [&progress](long oidFiles) { progress.RecordsToRead(oidFiles); });
     }
     RefreshDataDir();
     WatchDataDirectory(DirectoryOf(dataPath));
