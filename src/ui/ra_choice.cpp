@@ -3,10 +3,14 @@
 #include "text/text.h"
 #include "ui/latin1.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
-#include <QStandardItemModel>
 
-#include <stdexcept>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,119 +20,201 @@ namespace {
 
 const char* const kNotInListTip = "(not in list)";
 
-// What the box holds beyond its entries, kept beside them so that at 100,000 RAs neither an
-// append nor finding the stored RA walks the list: the number of list entries (the separator
-// and the set-apart entry follow them), and the entries by their name with a-z folded, each
-// name's entries in list order. Items, not rows, are kept: a removal moves the rows after it,
-// while Qt finds an item's new row next to its old one.
-class RaIndex : public QObject {
+// Behind the box: the RA names as bytes, then, while a stored Ra that matches
+// none of them is shown, a separator (when there is a list above it) and that
+// name. Beside the names, an index of them by name with a-z folded, so that at
+// 100,000 RAs neither an append nor finding the stored RA walks the list. A Qt
+// item per RA would cost several hundred bytes; a name here costs its string
+// and its place in the index.
+class RaListModel : public QAbstractListModel {
 public:
-    explicit RaIndex(QComboBox* box) : QObject(box) {}
+    explicit RaListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-    int count = 0;
-    std::unordered_map<std::string, std::vector<QStandardItem*>> byName;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        if (parent.isValid()) return 0;
+        return Count() + (separator_ ? 1 : 0) + (setApart_ ? 1 : 0);
+    }
 
-    static std::string Key(const std::string& name) {
-        std::string key = name;
-        for (char& c : key)
-            c = AsciiLower(c);
-        return key;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const int row = index.row();
+        if (row < Count()) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return ToQString(entries_[static_cast<std::size_t>(row)]->name);
+            return {};
+        }
+        if (IsSeparator(row)) {
+            if (role == Qt::AccessibleDescriptionRole) return QStringLiteral("separator");
+            return {};
+        }
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return ToQString(*setApart_);
+        if (role == Qt::ToolTipRole) return QString::fromLatin1(kNotInListTip);
+        return {};
     }
-    // The first list entry of that name up to case, or nullptr.
-    QStandardItem* First(const std::string& name) const {
-        const auto it = byName.find(Key(name));
-        return it == byName.end() ? nullptr : it->second.front();
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        if (IsSeparator(index.row())) return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     }
-    void Forget(const std::string& name) {
-        const auto it = byName.find(Key(name));
-        it->second.erase(it->second.begin());
-        if (it->second.empty()) byName.erase(it);
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool IsSeparator(int row) const { return separator_ && row == Count(); }
+    bool SetApartShown() const { return setApart_.has_value(); }
+
+    void Append(const std::string& name) {
+        const int row = Count();
+        beginInsertRows(QModelIndex(), row, row);
+        auto entry = std::make_unique<Entry>(Entry{name, row});
+        byName_.emplace(Key(name), entry.get());
+        entries_.push_back(std::move(entry));
+        endInsertRows();
     }
+
+    // The row of the first list entry equal to name up to case, or -1.
+    int Find(const std::string& name) const {
+        int first = -1;
+        const auto [from, to] = byName_.equal_range(Key(name));
+        for (auto it = from; it != to; ++it) {
+            if (!SameIgnoringAsciiCase(it->second->name, name)) continue;
+            const int row = RowOf(*it->second);
+            if (first < 0 || row < first) first = row;
+        }
+        return first;
+    }
+
+    void RemoveEntry(int row) {
+        const Entry& entry = *entries_[static_cast<std::size_t>(row)];
+        const auto [from, to] = byName_.equal_range(Key(entry.name));
+        for (auto it = from; it != to; ++it)
+            if (it->second == &entry) {
+                byName_.erase(it);
+                break;
+            }
+        beginRemoveRows(QModelIndex(), row, row);
+        entries_.erase(entries_.begin() + row);
+        endRemoveRows();
+    }
+
+    void ShowSetApart(const std::string& name) {
+        const int first = Count();
+        const bool separator = first > 0;
+        beginInsertRows(QModelIndex(), first, first + (separator ? 1 : 0));
+        separator_ = separator;
+        setApart_ = name;
+        endInsertRows();
+    }
+
+    void RemoveSeparator() {
+        beginRemoveRows(QModelIndex(), Count(), Count());
+        separator_ = false;
+        endRemoveRows();
+    }
+
+    void RemoveSetApart() {
+        if (!setApart_) return;
+        beginRemoveRows(QModelIndex(), Count(), rowCount() - 1);
+        separator_ = false;
+        setApart_.reset();
+        endRemoveRows();
+    }
+
+    void Clear() {
+        beginResetModel();
+        entries_.clear();
+        byName_.clear();
+        separator_ = false;
+        setApart_.reset();
+        endResetModel();
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        mutable int lastRow; // where it was last seen; a removal above moves it up
+    };
+
+    static std::uint64_t Key(std::string_view name) {
+        std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a over the folded bytes
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 0x100000001b3ULL;
+        return hash;
+    }
+
+    // An entry's row, looked for from where it was last seen: removals move rows
+    // by few.
+    int RowOf(const Entry& entry) const {
+        int row = std::min(entry.lastRow, Count() - 1);
+        while (row > 0 && entries_[static_cast<std::size_t>(row)].get() != &entry)
+            --row;
+        entry.lastRow = row;
+        return row;
+    }
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::unordered_multimap<std::uint64_t, const Entry*> byName_;
+    bool separator_ = false;
+    std::optional<std::string> setApart_;
 };
 
-// The index lives as a child of its box; the box has only a few children.
-RaIndex& IndexOf(QComboBox* box) {
-    for (QObject* child : box->children())
-        if (auto* index = dynamic_cast<RaIndex*>(child)) return *index;
-    return *new RaIndex(box);
-}
-
-QStandardItemModel& ModelOf(QComboBox* box) {
-    auto* model = qobject_cast<QStandardItemModel*>(box->model());
-    if (model == nullptr) throw std::logic_error("the RA choice list keeps the box's own model");
+// The model is the box's from the first call on.
+RaListModel& ModelOf(QComboBox* box) {
+    if (auto* model = dynamic_cast<RaListModel*>(box->model())) return *model;
+    auto* model = new RaListModel(box);
+    box->setModel(model);
     return *model;
-}
-
-bool IsSeparator(QComboBox* box, int i) {
-    return box->itemData(i, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
-}
-
-void RemoveSetApart(QComboBox* box, const RaIndex& index) {
-    const bool wasSetApart = box->currentIndex() >= index.count;
-    while (box->count() > index.count)
-        box->removeItem(box->count() - 1);
-    if (wasSetApart) box->setCurrentIndex(-1);
 }
 
 } // namespace
 
 int RaChoiceCount(QComboBox* box) {
-    return IndexOf(box).count;
+    return ModelOf(box).Count();
 }
 
 void RaChoiceClear(QComboBox* box) {
-    RaIndex& index = IndexOf(box);
-    box->clear();
+    ModelOf(box).Clear();
     box->setCurrentIndex(-1);
-    index.count = 0;
-    index.byName.clear();
 }
 
 void RaChoiceAppend(QComboBox* box, const std::string& name) {
-    RaIndex& index = IndexOf(box);
+    RaListModel& model = ModelOf(box);
     const int current = box->currentIndex();
-    box->insertItem(index.count, ToQString(name));
-    index.byName[RaIndex::Key(name)].push_back(ModelOf(box).item(index.count));
-    ++index.count;
-    // Qt selects the first entry put into an empty box; the list keeps "nothing selected".
+    model.Append(name);
+    // Qt selects the first entry put into an empty box; the list keeps "nothing
+    // selected".
     if (current < 0) box->setCurrentIndex(-1);
 }
 
 void RaChoiceRemove(QComboBox* box, const std::string& name) {
-    RaIndex& index = IndexOf(box);
-    const QStandardItem* item = index.First(name);
-    if (item == nullptr) return;
-    const int row = item->row();
-    index.Forget(name);
+    RaListModel& model = ModelOf(box);
+    const int row = model.Find(name);
+    if (row < 0) return;
     const bool wasCurrent = box->currentIndex() == row;
-    box->removeItem(row);
-    --index.count;
+    model.RemoveEntry(row);
     if (wasCurrent) box->setCurrentIndex(-1);
     // A separator with no list above it separates nothing.
-    if (index.count == 0 && box->count() > 1 && IsSeparator(box, 0)) {
+    if (model.Count() == 0 && model.IsSeparator(0)) {
         const bool setApartCurrent = box->currentIndex() == 1;
-        box->removeItem(0);
+        model.RemoveSeparator();
         if (setApartCurrent) box->setCurrentIndex(0);
     }
 }
 
 void RaChoiceShow(QComboBox* box, const std::string& storedRa) {
-    const RaIndex& index = IndexOf(box);
-    RemoveSetApart(box, index);
-    if (const QStandardItem* item = index.First(storedRa)) {
-        box->setCurrentIndex(item->row());
+    RaListModel& model = ModelOf(box);
+    const bool wasSetApart = box->currentIndex() >= model.Count();
+    model.RemoveSetApart();
+    if (wasSetApart) box->setCurrentIndex(-1);
+    if (const int row = model.Find(storedRa); row >= 0) {
+        box->setCurrentIndex(row);
         return;
     }
     if (storedRa.empty()) {
         box->setCurrentIndex(-1);
         return;
     }
-    const int count = index.count;
-    if (count > 0) box->insertSeparator(count);
-    box->addItem(ToQString(storedRa));
-    const int last = box->count() - 1;
-    box->setItemData(last, QString::fromLatin1(kNotInListTip), Qt::ToolTipRole);
-    box->setCurrentIndex(last);
+    model.ShowSetApart(storedRa);
+    box->setCurrentIndex(box->count() - 1);
 }
 
 std::string RaChoiceText(QComboBox* box) {
@@ -138,7 +224,7 @@ std::string RaChoiceText(QComboBox* box) {
 
 bool RaChoiceSetApartShown(QComboBox* box) {
     const int current = box->currentIndex();
-    return current >= 0 && current >= IndexOf(box).count;
+    return current >= 0 && current >= ModelOf(box).Count();
 }
 
 } // namespace nodaria

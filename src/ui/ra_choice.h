@@ -1,9 +1,10 @@
 #pragma once
 // The RA choice list of ComboBox1. The list holds the names of the RAs; a stored Ra that
 // matches none of them is shown as one extra entry set apart after the list, so showing a
-// record never changes what a save reads back from the box. The box keeps its own model and
-// is changed only through these calls: they keep the count and an index by name beside it,
-// so appending and finding the stored RA take the same time at 100,000 RAs as at ten.
+// record never changes what a save reads back from the box. The first call gives the box a
+// model of its own, and the box is changed only through these calls: the model keeps the
+// names with an index by name beside them, so appending and finding the stored RA take the
+// same time at 100,000 RAs as at ten, and an RA costs its name rather than a Qt item.
 
 #include <string>
 

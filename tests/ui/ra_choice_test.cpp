@@ -65,6 +65,9 @@ TEST_F(RaChoiceTest, UnknownRaIsShownAsOneEntrySetApartAfterTheList) {
     ASSERT_EQ(box.count(), 4); // the list, a separator, the stored name
     EXPECT_EQ(box.currentIndex(), 3);
     EXPECT_EQ(box.itemData(3, Qt::ToolTipRole).toString(), "(not in list)");
+    // The separator is drawn as one and cannot be chosen.
+    EXPECT_EQ(box.itemData(2, Qt::AccessibleDescriptionRole).toString(), "separator");
+    EXPECT_FALSE(box.model()->flags(box.model()->index(2, 0)) & Qt::ItemIsEnabled);
 
     RaChoiceShow(&box, "Other");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"ACME", "ZED", "", "Other"}));
