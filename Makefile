@@ -51,6 +51,7 @@ package: deps build/package/build.ninja
 	rm -f build/package/*.deb
 	cd build/package && cpack
 	scripts/check-package build/package/nodaria_*.deb nodaria nodaria-cli
+	lintian --fail-on error,warning build/package/nodaria_*.deb
 
 format:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

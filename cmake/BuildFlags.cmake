@@ -24,6 +24,16 @@ if(NODARIA_FUZZ)
     target_link_options(nodaria_base INTERFACE -fsanitize=address)
 endif()
 
+# The hardening a distribution builds its packages with: checked buffer functions, a stack
+# protector, and relocations read-only and bound at start-up.
+option(NODARIA_HARDEN "Build with a distribution's hardening flags" OFF)
+if(NODARIA_HARDEN)
+    target_compile_definitions(nodaria_base INTERFACE _FORTIFY_SOURCE=2)
+    target_compile_options(nodaria_base INTERFACE -fstack-protector-strong
+                           -fstack-clash-protection)
+    target_link_options(nodaria_base INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()
+
 # Linked PRIVATE: our warnings hold our own sources, not the code of whoever links a library.
 add_library(nodaria_warnings INTERFACE)
 add_library(nodaria::warnings ALIAS nodaria_warnings)

@@ -14,6 +14,17 @@ install(FILES ${NODARIA_DATA}/${NODARIA_APP_ID}.svg
 install(FILES ${NODARIA_DATA}/${NODARIA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# What a distribution asks of every package: its licence and its changes, compressed as man
+# pages are.
+install(FILES ${NODARIA_DATA}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(NODARIA_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${NODARIA_CHANGELOG_GZ}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+    COMMAND ${CMAKE_COMMAND} -E copy ${NODARIA_DATA}/changelog ${PROJECT_BINARY_DIR}/doc/
+    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/doc/changelog
+    DEPENDS ${NODARIA_DATA}/changelog VERBATIM)
+install(FILES ${NODARIA_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(NODARIA_MAN_PAGES nodaria)
 if(TARGET nodaria-cli)
     install(TARGETS nodaria-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -31,6 +42,19 @@ foreach(page IN LISTS NODARIA_MAN_PAGES)
     list(APPEND NODARIA_MAN_GZ ${gz})
     install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-add_custom_target(nodaria_man ALL DEPENDS ${NODARIA_MAN_GZ})
+add_custom_target(nodaria_man ALL DEPENDS ${NODARIA_MAN_GZ} ${NODARIA_CHANGELOG_GZ})
+
+# A stripped install (the package's) also drops the compiler's notes that strip keeps, as a
+# distribution's own packaging does.
+install(CODE "set(NODARIA_STRIP \"${CMAKE_STRIP}\")")
+install(CODE [[
+    if(CMAKE_INSTALL_DO_STRIP)
+        file(GLOB programs "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/*")
+        foreach(program IN LISTS programs)
+            execute_process(COMMAND "${NODARIA_STRIP}" --remove-section=.comment
+                                    --remove-section=.note "${program}" COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()
+]])
 # A build of the program alone (the release preset) is installable too.
 add_dependencies(nodaria nodaria_man)

@@ -10,7 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 the registration authorities (RAs) responsible for them, one small text\n\
 file per record in one data directory. The package holds the window,\n\
 nodaria, and the command-line companion, nodaria-cli.")
-set(CPACK_PACKAGE_CONTACT "Nodaria developers")
+set(CPACK_PACKAGE_CONTACT "Nodaria developers <developers@nodaria.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://nodaria.org/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
