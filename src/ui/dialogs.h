@@ -1,8 +1,11 @@
 #pragma once
 // Message boxes and the beep, behind one interface so tests can script the answers.
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace nodaria {
 
@@ -10,6 +13,19 @@ enum class Answer { Yes, No, Cancel };
 
 // The way out of a save that failed while the page was left or the window closed.
 enum class SaveChoice { Retry, Discard, Cancel };
+
+// One format of the export dialog's list.
+struct ExportFilter {
+    std::string description;
+    std::string suffix; // the file's ending; "" for a folder
+    bool folder = false;
+};
+
+// The format chosen, by its place in the list, and the file or folder named.
+struct ExportChoice {
+    std::size_t format = 0;
+    std::string path;
+};
 
 class Dialogs {
 public:
@@ -38,6 +54,26 @@ public:
         return SaveChoice::Cancel;
     }
     virtual void Beep() = 0;
+    // A folder the user chose, starting at start; "" when cancelled.
+    virtual std::string ChooseFolder(const std::string& caption, const std::string& start) {
+        (void)caption;
+        (void)start;
+        return {};
+    }
+    // A format and the file or folder to export to; nothing when cancelled.
+    virtual std::optional<ExportChoice> ChooseExport(const std::vector<ExportFilter>& filters,
+                                                     const std::string& start) {
+        (void)filters;
+        (void)start;
+        return std::nullopt;
+    }
+    // A line the user typed; nothing when cancelled.
+    virtual std::optional<std::string> AskText(const std::string& caption,
+                                               const std::string& label) {
+        (void)caption;
+        (void)label;
+        return std::nullopt;
+    }
 };
 
 // Ends the running handler after ShowError without a further message.

@@ -24,9 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -190,7 +192,11 @@ int TypedChar(const QKeyEvent* event) {
 
 } // namespace
 
-TForm1::TForm1(Dialogs& dialogsRef, QWidget* parent) : QWidget(parent), dialogs(dialogsRef) {
+TForm1::TForm1(Dialogs& dialogsRef, QWidget* parent) : TForm1(dialogsRef, WindowStart{}, parent) {}
+
+TForm1::TForm1(Dialogs& dialogsRef, WindowStart start, QWidget* parent)
+    : QWidget(parent), dialogs(dialogsRef), dataDir_(std::move(start.dataDir)),
+      stateFile_(std::move(start.stateFile)), registry_([this] { return DataPathInUse(); }) {
     setWindowTitle(QString::fromLatin1(kFormCaption));
     BuildControls();
     WireEvents();
@@ -201,7 +207,8 @@ TForm1::TForm1(Dialogs& dialogsRef, QWidget* parent) : QWidget(parent), dialogs(
 }
 
 QSize TForm1::DesignSize() const {
-    return {kClientWidth, kClientHeight};
+    return {kClientWidth,
+            kClientHeight + (MenuBar1 != nullptr ? MenuBar1->sizeHint().height() : 0)};
 }
 
 TForm1::~TForm1() {
@@ -308,10 +315,8 @@ void TForm1::BuildControls() {
     grid->addWidget(Label3, 5, 0, Qt::AlignBottom);
     grid->addWidget(Edit3, 6, 0, 1, 3);
     grid->addWidget(Label15, 7, 0, 1, 3, Qt::AlignBottom);
-    grid->setRowMinimumHeight(0, 24);
+    grid->setRowMinimumHeight(0, 16);
     grid->setRowMinimumHeight(2, 16);
-    grid->setRowMinimumHeight(4, 32);
-    grid->setRowMinimumHeight(7, 17);
     // The identifiers' column matches the OID's; the dates keep their width.
     grid->setColumnStretch(0, 177);
     grid->setColumnStretch(2, 153);
@@ -532,12 +537,11 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shown_ || event->spontaneous()) return;
     shown_ = true;
-    if (const QScreen* s = screen()) {
-        QRect frame = geometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    Guarded(dialogs, [this] { FormShow(); });
+    Guarded(dialogs, [this] { RestoreState(); });
+    Guarded(dialogs, [this] {
+        FormShow();
+        ReselectLastItem();
+    });
     // One message for every record the load skipped, once the window is up.
     QMetaObject::invokeMethod(
         this,
@@ -558,6 +562,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     bool mayClose = false;
     Guarded(dialogs, [&] { mayClose = FormCloseQuery(); });
+    if (mayClose) Guarded(dialogs, [this] { SaveState(); });
     if (mayClose)
         event->accept();
     else
@@ -606,6 +611,10 @@ void TForm1::SetWritable(bool writable) {
          std::initializer_list<QWidget*>{CheckBox1, ComboBox1, Button1, Button3, Button2, Button6,
                                          Button4, Button9, Button8, Button5, Button7})
         control->setEnabled(writable);
+    for (QAction* entry : {ActionSave, ActionCreateChild, ActionDelete})
+        if (entry != nullptr) entry->setEnabled(writable);
+    for (QShortcut* key : readOnlyKeys_)
+        key->setEnabled(!writable);
 }
 
 void TForm1::SetCheckBox1(bool checked) {

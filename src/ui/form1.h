@@ -8,7 +8,10 @@
 #include "tree/loaders.h"
 #include "tree/outline.h"
 #include "ui/dialogs.h"
+#include "ui/notation_text.h"
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -21,7 +24,10 @@ class QCheckBox;
 class QFileSystemWatcher;
 class QComboBox;
 class QFrame;
+class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -34,6 +40,7 @@ class QVBoxLayout;
 class QCloseEvent;
 class QEvent;
 class QKeyEvent;
+class QShortcut;
 class QShowEvent;
 class QSize;
 
@@ -49,9 +56,18 @@ inline constexpr const char* kProgramTitle = "Nodaria";
 // Notebook1 page indices.
 enum NotebookPage { kPageOid = 0, kPageRa = 1, kPageOidIntro = 2, kPageRaIntro = 3 };
 
+// How the window was started: where its registry is, and where it keeps what it remembers.
+struct WindowStart {
+    // The data directory, ending in "/"; empty: NODARIA.INI in the working directory names it.
+    std::string dataDir;
+    // The file of the window's remembered state; empty: the window remembers nothing.
+    QString stateFile;
+};
+
 class TForm1 : public QWidget {
 public:
     explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+    TForm1(Dialogs& dialogs, WindowStart start, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // --- controls ---
@@ -165,6 +181,45 @@ public:
     void EndOwnChange();
     void NoteOwnChange();
 
+    // --- the registry folder (handlers/open_folder.cpp) ---
+    // The data path in use: the folder given or opened, else what NODARIA.INI names.
+    std::string DataPathInUse() const;
+    // The data directory in use, absolute and ending in "/".
+    std::string FolderInUse() const;
+    void OpenRegistryFolder(); // Ctrl+O: asks for the folder
+    // Switches the window to the folder: saves the shown page, gives up the lock, takes the
+    // folder's and loads it; lists it first among the recent folders.
+    void OpenFolder(const std::string& dir);
+    const QStringList& RecentFolders() const { return recent_; }
+
+    // --- what the window remembers between runs (window_state.cpp) ---
+    void RestoreState(); // size and place (or the first start's), splitter, recent folders
+    void SaveState();
+    void ReselectLastItem(); // the OID selected at the last close, if it is still there
+    void KeepOnScreen();     // the whole window on its screen
+
+    // --- the menu bar (menus.cpp) and File > Export... (handlers/export.cpp) ---
+    QMenuBar* MenuBar1 = nullptr;
+    QMenu* RecentMenu = nullptr;
+    // The entries that write, greyed in a read-only window.
+    QAction *ActionSave = nullptr, *ActionCreateChild = nullptr, *ActionDelete = nullptr;
+    void RefreshRecentMenu();
+    void ExportRegistry();
+    void CopySelected();
+    void CopyDotted();
+    void CopyAsn1();
+    void CopyDer();
+    void CreateChildByMenu(); // to the field the new child's arc or RA name is typed in
+    void DeleteByMenu();      // what Delete does in the tree
+    void ExpandAllBelow();    // the selected item's subtree
+    void CollapseAllBelow();
+    void GoToOidByMenu(); // asks for a dotted OID
+    void ShowKeys();
+    // Every key of the window and what it does, a line each.
+    std::string KeysText() const;
+    // The row's context menu: copying, creating, deleting, expanding.
+    void FillItemMenu(QMenu& menu, const TreeItem& item);
+
     // --- find bar (handlers/find.cpp) and the window's keys (handlers/shortcuts.cpp) ---
     void OpenFind();       // Ctrl+F
     void FindTextEdited(); // captions, at every keystroke
@@ -234,6 +289,8 @@ private:
     void BuildFindBar(QWidget* pane);
     void BuildNotationLine(QVBoxLayout* panel2);
     void WireShortcuts();
+    void BuildMenus();
+    void CopyNotation(std::string OidNotations::*which);
     std::string FindKeyShown() const;
     // Record numbers of the OIDs whose files hold the key's words; nothing when cancelled.
     std::optional<std::unordered_set<std::int32_t>> SearchDescriptions(const std::string& key);
@@ -241,6 +298,10 @@ private:
     bool FilterKeyPress(QLineEdit* edit, void (TForm1::*handler)(char&), QKeyEvent* event);
     bool FilterKeyDown(void (TForm1::*handler)(int&), QKeyEvent* event);
 
+    std::string dataDir_; // the folder given or opened; "" while NODARIA.INI names it
+    QString stateFile_;
+    QStringList recent_;
+    std::vector<QShortcut*> readOnlyKeys_; // the writing entries' keys while they are greyed
     Registry registry_;
     // The data directory's lock; a window that could not take it writes nothing.
     std::unique_ptr<DirectoryLock> lock_;

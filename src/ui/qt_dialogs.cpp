@@ -4,6 +4,9 @@
 #include "ui/latin1.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -87,6 +90,40 @@ SaveChoice QtDialogs::SaveFailedBox(const std::string& message, const std::strin
 
 void QtDialogs::Beep() {
     QApplication::beep();
+}
+
+std::string QtDialogs::ChooseFolder(const std::string& caption, const std::string& start) {
+    return QFileDialog::getExistingDirectory(parent_, ToQString(caption),
+                                             QString::fromLocal8Bit(start))
+        .toLocal8Bit()
+        .toStdString();
+}
+
+std::optional<ExportChoice> QtDialogs::ChooseExport(const std::vector<ExportFilter>& filters,
+                                                    const std::string& start) {
+    QStringList names;
+    for (const ExportFilter& filter : filters)
+        names.push_back(ToQString(filter.description) +
+                        (filter.folder ? QStringLiteral(", a folder (*)")
+                                       : QStringLiteral(" (*") + ToQString(filter.suffix) +
+                                             QStringLiteral(")")));
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Export"),
+                                                      QString::fromLocal8Bit(start),
+                                                      names.join(QStringLiteral(";;")), &chosen);
+    if (path.isEmpty()) return std::nullopt;
+    const auto format = names.indexOf(chosen);
+    return ExportChoice{format < 0 ? 0 : static_cast<std::size_t>(format),
+                        path.toLocal8Bit().toStdString()};
+}
+
+std::optional<std::string> QtDialogs::AskText(const std::string& caption,
+                                              const std::string& label) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, ToQString(caption), ToQString(label),
+                                               QLineEdit::Normal, {}, &ok);
+    if (!ok) return std::nullopt;
+    return FromQString(text);
 }
 
 } // namespace nodaria

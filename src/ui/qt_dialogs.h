@@ -25,6 +25,11 @@ public:
     void DetailedFailureBox(const std::string& message, const std::string& detail) override;
     SaveChoice SaveFailedBox(const std::string& message, const std::string& detail) override;
     void Beep() override;
+    std::string ChooseFolder(const std::string& caption, const std::string& start) override;
+    std::optional<ExportChoice> ChooseExport(const std::vector<ExportFilter>& filters,
+                                             const std::string& start) override;
+    std::optional<std::string> AskText(const std::string& caption,
+                                       const std::string& label) override;
 
 private:
     QWidget* parent_ = nullptr;

@@ -33,7 +33,8 @@ void TForm1::ShowStatus(const std::string& text) {
 void TForm1::RefreshDataDir() {
     std::error_code ec;
     const std::string cwd = std::filesystem::current_path(ec).string();
-    StatusDataDir->setText(ToQString(DataDirText(DataPathSetting(), cwd)));
+    StatusDataDir->setText(
+        ToQString(DataDirText(dataDir_.empty() ? DataPathSetting() : dataDir_, cwd)));
     StatusDataDir->setToolTip(StatusDataDir->text());
 }
 

@@ -34,6 +34,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,28 @@ public:
         return choice;
     }
     void Beep() override { ++beeps; }
+    // The answers of the folder, export and text questions; each is cancelled when none is left.
+    std::deque<std::string> folders;
+    std::deque<ExportChoice> exports;
+    std::deque<std::string> texts;
+    std::vector<ExportFilter> exportFilters; // what the last export question offered
+    std::string ChooseFolder(const std::string&, const std::string&) override {
+        return Next(folders).value_or("");
+    }
+    std::optional<ExportChoice> ChooseExport(const std::vector<ExportFilter>& filters,
+                                             const std::string&) override {
+        exportFilters = filters;
+        return Next(exports);
+    }
+    std::optional<std::string> AskText(const std::string&, const std::string&) override {
+        return Next(texts);
+    }
+    template <class T> static std::optional<T> Next(std::deque<T>& answers) {
+        if (answers.empty()) return std::nullopt;
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
 
     // The texts of the boxes of one kind, in order.
     std::vector<std::string> Texts(Box::Kind kind) const {

@@ -62,8 +62,10 @@ TEST_F(CopyTest, TheRowMenuCopiesEachNotationAndLeavesTheSelection) {
     };
     for (const auto& [entry, copied] : entries) {
         QApplication::clipboard()->clear();
-        EXPECT_EQ(menuOf(entry), (std::vector<std::string>{"Copy dotted OID", "Copy ASN.1 notation",
-                                                           "Copy DER encoding"}));
+        EXPECT_EQ(menuOf(entry), (std::vector<std::string>{
+                                     "Copy dotted OID", "Copy ASN.1 notation", "Copy DER encoding",
+                                     "", "Create c&hild\u2026", "De&lete\u2026", "",
+                                     "&Expand all below", "&Collapse all below"}));
         EXPECT_EQ(QApplication::clipboard()->text().toStdString(), copied);
     }
     EXPECT_EQ(Selected(), selected);

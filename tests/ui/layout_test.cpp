@@ -68,10 +68,11 @@ TEST_F(LayoutTest, ControlsCarryTheirDesignNames) {
     }
 }
 
-TEST_F(LayoutTest, WindowOpensCentredAtTheDesignSizeOnASmallScreen) {
-    // The test screen is smaller than 1.5 times the design, so the design size it is.
-    EXPECT_EQ(form->size(), form->DesignSize());
+TEST_F(LayoutTest, WindowOpensCentredAtTwoThirdsOfTheScreenButNeverBelowTheDesignSize) {
     const QRect screen = form->screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), QSize(800, 800)); // the test platform's screen
+    // Two thirds of its width are less than the design's, two thirds of its height more.
+    EXPECT_EQ(form->size(), QSize(770, 533));
     EXPECT_TRUE(screen.contains(form->frameGeometry()));
     // Placed before the window manager's frame is known: centred up to the frame's size.
     const QSize frame = form->frameGeometry().size() - form->size();
@@ -149,7 +150,7 @@ TEST_F(LayoutTest, EachPageKeepsItsArrangementAtTwiceTheDesignSizeAndItsTextFiel
                 QWidget* w = page.controls[a];
                 const std::string name = w->objectName().toStdString();
                 ASSERT_TRUE(w->isVisible()) << name;
-                EXPECT_TRUE(form->Notebook1->geometry().contains(InForm(*form, w))) << name;
+                EXPECT_TRUE(InForm(*form, form->Notebook1).contains(InForm(*form, w))) << name;
                 for (std::size_t b = a + 1; b < page.controls.size(); ++b)
                     EXPECT_FALSE(InForm(*form, w).intersects(InForm(*form, page.controls[b])))
                         << name << " and " << page.controls[b]->objectName().toStdString();
@@ -206,7 +207,7 @@ TEST_F(LayoutTest, TheSmallestWindowKeepsBothHalvesUsable) {
         for (QWidget* w : std::initializer_list<QWidget*>{form->Button2, form->Edit1, form->Button8,
                                                           form->Edit13}) {
             if (w->isVisible()) {
-                EXPECT_TRUE(form->Notebook1->geometry().contains(InForm(*form, w)))
+                EXPECT_TRUE(InForm(*form, form->Notebook1).contains(InForm(*form, w)))
                     << w->objectName().toStdString();
             }
         }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
@@ -29,17 +30,23 @@ TEST_F(StartupTest, EmptyDirectoryShowsIntroWithFirstItemSelectedAndWritesNoReco
     EXPECT_EQ(reg.Files(), std::vector<std::string>{"NODARIA.INI"});
 }
 
-TEST_F(StartupTest, ClientAreaIsTheDesignSizeWithTheStatusBarAtItsFoot) {
+TEST_F(StartupTest, ClientAreaIsTheDesignSizeUnderTheMenuBarWithTheStatusBarAtItsFoot) {
     TForm1& f = Start();
-    EXPECT_EQ(f.size(), QSize(770, 470));
+    f.resize(f.DesignSize());
+    QApplication::processEvents();
+    const int menu = f.MenuBar1->height();
+    EXPECT_GT(menu, 0);
+    EXPECT_EQ(f.size(), QSize(770, 470 + menu));
     const int bar = f.StatusBar1->height();
     EXPECT_GT(bar, 0);
-    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 470 - bar, 770, bar));
-    EXPECT_EQ(f.Notebook1->geometry(), QRect(0, 0, 440, 470 - bar));
+    EXPECT_EQ(f.MenuBar1->geometry(), QRect(0, 0, 770, menu));
+    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, menu + 470 - bar, 770, bar));
+    EXPECT_EQ(QRect(f.Notebook1->mapTo(&f, QPoint(0, 0)), f.Notebook1->size()),
+              QRect(0, menu, 440, 470 - bar));
     // The splitter's handle lies between the pages and the tree.
     const int handle = f.Splitter1->handleWidth();
     const QRect tree(f.Outline1View->mapTo(&f, QPoint(0, 0)), f.Outline1View->size());
-    EXPECT_EQ(tree, QRect(440 + handle, 0, 330 - handle, 470 - bar));
+    EXPECT_EQ(tree, QRect(440 + handle, menu, 330 - handle, 470 - bar));
 }
 
 // The records that cannot be read are listed once, after the window is up; the rest of both

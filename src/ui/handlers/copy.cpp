@@ -23,9 +23,7 @@ void TForm1::CopyItem(const TreeItem& item) {
     ToClipboard(CopyTextOf(std::string(item.Text())));
 }
 
-void TForm1::ShowItemMenu(const TreeItem& item, const QPoint& globalPos) {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("TreeMenu"));
+void TForm1::FillItemMenu(QMenu& menu, const TreeItem& item) {
     const auto copy = [&menu](const char* label, const std::string& text) {
         QAction* action = menu.addAction(QString::fromLatin1(label));
         action->setEnabled(!text.empty());
@@ -39,6 +37,33 @@ void TForm1::ShowItemMenu(const TreeItem& item, const QPoint& globalPos) {
     } else {
         copy("Copy", CopyTextOf(std::string(item.Text())));
     }
+    // The entries of the menu bar, on this row: it is selected first, as a click would.
+    menu.addSeparator();
+    const int index = item.Index();
+    const auto entry = [this, &menu, index](const QAction* like, void (TForm1::*action)()) {
+        QAction* added = menu.addAction(like->text(), like->shortcut());
+        added->setEnabled(like->isEnabled());
+        connect(added, &QAction::triggered, this, [this, index, action] {
+            Guarded(dialogs, [&] {
+                if (index <= Outline1.Count()) GoToItem(index);
+                (this->*action)();
+            });
+        });
+    };
+    const auto named = [this](const char* name) {
+        return findChild<QAction*>(QString::fromLatin1(name));
+    };
+    entry(named("ActionCreateChild"), &TForm1::CreateChildByMenu);
+    entry(named("ActionDelete"), &TForm1::DeleteByMenu);
+    menu.addSeparator();
+    entry(named("ActionExpandBelow"), &TForm1::ExpandAllBelow);
+    entry(named("ActionCollapseBelow"), &TForm1::CollapseAllBelow);
+}
+
+void TForm1::ShowItemMenu(const TreeItem& item, const QPoint& globalPos) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TreeMenu"));
+    FillItemMenu(menu, item);
     menu.exec(globalPos);
 }
 

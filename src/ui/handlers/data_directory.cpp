@@ -84,7 +84,7 @@ void TForm1::LoadBranches(const std::string& dataPath) {
         LoadProgressWindow progress(this, LoadProgressDelayMs);
         loadReport_ = LoadTree(
             Outline1, [this](const std::string& name) { RaChoiceAppend(ComboBox1, name); },
-            kMaxItems, GetDataPath, [&progress](long read) { progress.RecordsRead(read); },
+            kMaxItems, registry_.DataPath(), [&progress](long read) { progress.RecordsRead(read); },
             ReadAheadThreads(), [&progress](long oidFiles) { progress.RecordsToRead(oidFiles); });
     }
     RefreshDataDir();
