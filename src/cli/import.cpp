@@ -20,7 +20,7 @@ int RunImport(Context& context, const std::vector<std::string>& args) {
     errno = 0;
     if (!ReadWholeFile(fileName, bytes)) {
         // The store words a directory as a record read does; here a list file was asked for.
-        if (errno == EISDIR) throw EInOutError(EISDIR, "is a directory, not a file", fileName);
+        if (errno == kIsDirectory) throw EInOutError(errno, "is a directory, not a file", fileName);
         throw EInOutError(errno, errno ? IoErrorText(errno, fileName) : "not a regular file",
                           fileName);
     }

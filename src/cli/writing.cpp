@@ -13,7 +13,11 @@ WritingRun::WritingRun(const Context& context, bool lock)
     : dataPath_(context.DataPath()),
       // The directory is fixed for the run: the lock taken is the lock of every file written.
       registry_([this] { return dataPath_; }) {
-    if (lock) lock_ = LockForWriting(dataPath_);
+    if (lock) {
+        lock_ = LockForWriting(dataPath_);
+        // Every file written is checked to lie where this lock is still held.
+        registry_.WriteUnder(lock_.get(), "this command", "");
+    }
     loaded_ = std::make_unique<CommandTree>(dataPath_);
 }
 

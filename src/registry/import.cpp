@@ -2,6 +2,7 @@
 
 #include "registry/notation.h"
 #include "registry/record_scan.h"
+#include "registry/registry.h"
 #include "registry/rules.h"
 #include "registry/utf8.h"
 #include "registry/write_lock.h"
@@ -15,6 +16,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -363,8 +365,9 @@ struct NewOid {
 
 class Importer {
 public:
-    Importer(const ImportList& list, const ImportOptions& options)
-        : list_(list), options_(options), scan_(ScanRecords(options.dataPath, options.dryRun)) {}
+    Importer(const ImportList& list, const ImportOptions& options, const DirectoryLock* lock)
+        : list_(list), options_(options), lock_(lock),
+          scan_(Scan(options.dataPath, options.dryRun)) {}
 
     ImportResult Run() {
         LearnRegistry();
@@ -377,6 +380,49 @@ public:
     }
 
 private:
+    // A directory that cannot be listed to its end, or a root that is there but does not
+    // open, leaves unknown what the registry holds: importing then would make a second record
+    // of what is there.
+    static RecordScan Scan(const std::string& dataPath, bool missingIsEmpty) {
+        RecordScan scan;
+        try {
+            scan = ScanRecords(dataPath, missingIsEmpty);
+        } catch (const EInOutError& e) {
+            throw ImportError(e.File() + ": " + e.what() + "; the registry could not be listed");
+        }
+        for (const RecordKind kind : {RecordKind::Oid, RecordKind::Ra}) {
+            const ScannedFile* root =
+                kind == RecordKind::Oid ? scan.FindOid(kRootFileId) : scan.FindRa(kRootFileId);
+            if (root && root->outcome.Status == ReadStatus::CannotOpen &&
+                root->outcome.ErrorCode != ENOENT)
+                throw ImportError(dataPath + root->name + ": " + root->outcome.Cause +
+                                  "; what the registry holds is not known");
+        }
+        return scan;
+    }
+
+    // Before every file written: the lock taken for the import is still the one of the data
+    // directory (nobody removed its file and locked a new one).
+    void CheckLock() const {
+        if (lock_ == nullptr) return;
+        if (const std::string reason = LockLostReason(*lock_, options_.dataPath, "this import", "");
+            !reason.empty())
+            throw ImportError(reason + "; the import stopped, and what it wrote so far is linked "
+                                       "by no record or listed whole");
+    }
+
+    // A new record's file: never over one that is there.
+    template <class Def, bool (*Create)(const std::string&, Def&)>
+    void WriteNew(const std::string& fileName, Def& rec) {
+        CheckLock();
+        try {
+            Create(fileName, rec);
+        } catch (const EFileTaken&) {
+            throw ImportError(fileName + ": a file of that name appeared while the import ran; "
+                                         "nothing was written over it");
+        }
+    }
+
     // The OIDs the window shows: every entry reached from the root that names a record.
     void LearnRegistry() {
         int maxOid = scan_.maxOidNumber;
@@ -633,14 +679,15 @@ private:
 
         const std::string& path = options_.dataPath;
         for (auto& ra : newRas_) {
-            WriteRaFile(path + RecordFileName(RecordKind::Ra, ra.FileId), ra);
+            WriteNew<RaDef, CreateRaFile>(path + RecordFileName(RecordKind::Ra, ra.FileId), ra);
             Wrote();
         }
         if (rewriteRaRoot) {
             const std::string rootName = path + RecordFileName(RecordKind::Ra, kRootFileId);
             RaDef root;
             const ReadOutcome read = TryReadRaFile(rootName, root);
-            if (read.Status == ReadStatus::CannotOpen && !FileExists(rootName)) {
+            const bool newRoot = read.Status == ReadStatus::CannotOpen && read.ErrorCode == ENOENT;
+            if (newRoot) {
                 ClearRaDef(root);
                 root.FileId = kRootFileId;
                 root.ParentFileId = kRootFileId;
@@ -655,7 +702,12 @@ private:
                                     root.Children.end());
             for (auto& entry : raEntries)
                 root.Children.push_back(std::move(entry));
-            WriteRaFile(rootName, root);
+            if (newRoot) {
+                WriteNew<RaDef, CreateRaFile>(rootName, root);
+            } else {
+                CheckLock();
+                WriteRaFile(rootName, root);
+            }
             Wrote();
         }
 
@@ -671,7 +723,8 @@ private:
             OidDef& rec = newOids_[i].record;
             rec.Children = std::move(childrenOf[i]);
             SortChildEntries(rec.Children);
-            WriteOidFile(path + RecordFileName(RecordKind::Oid, rec.FileId), rec);
+            WriteNew<OidDef, CreateOidFile>(path + RecordFileName(RecordKind::Oid, rec.FileId),
+                                            rec);
             Wrote();
         }
 
@@ -684,7 +737,10 @@ private:
             const std::string name = path + RecordFileName(RecordKind::Oid, fileId);
             OidDef parent;
             const ReadOutcome read = TryReadOidFile(name, parent);
-            if (fileId == kRootFileId && !FileExists(name)) {
+            // Only a root that is not there starts empty; one that does not open is no root.
+            const bool newRoot = fileId == kRootFileId && read.Status == ReadStatus::CannotOpen &&
+                                 read.ErrorCode == ENOENT;
+            if (newRoot) {
                 ClearOidDef(parent);
             } else if (!read.Ok()) {
                 throw ImportError(name + ": " + read.Cause + "; no child can be listed in it");
@@ -696,16 +752,30 @@ private:
                     parent.Children.erase(
                         std::remove(parent.Children.begin(), parent.Children.end(), entry),
                         parent.Children.end());
-            for (auto& entry : linksInto[fileId])
+            for (auto& entry : linksInto[fileId]) {
+                // The parent as it is now may list the OID already: a second entry of it
+                // would make two records of one OID.
+                const std::string dotted = TailOf(entry);
+                if (std::any_of(parent.Children.begin(), parent.Children.end(),
+                                [&](const std::string& e) { return TailOf(e) == dotted; }))
+                    throw ImportError(name + ": lists " + dotted +
+                                      " already (Item already exists); no child was listed in it");
                 parent.Children.push_back(std::move(entry));
+            }
             SortChildEntries(parent.Children);
-            WriteOidFile(name, parent);
+            if (newRoot) {
+                WriteNew<OidDef, CreateOidFile>(name, parent);
+            } else {
+                CheckLock();
+                WriteOidFile(name, parent);
+            }
             Wrote();
         }
     }
 
     const ImportList& list_;
     const ImportOptions& options_;
+    const DirectoryLock* lock_;
     RecordScan scan_;
     std::unordered_map<std::string, std::string> present_; // dotted -> file number
     // Parent number + dotted -> its entries of that OID whose file is missing.
@@ -732,7 +802,7 @@ private:
 } // namespace
 
 ImportResult ImportOids(const ImportList& list, const ImportOptions& options) {
-    if (options.dryRun) return Importer(list, options).Run();
+    if (options.dryRun) return Importer(list, options, nullptr).Run();
     // The window's lock: nobody else writes while the numbers and links are worked out.
     std::unique_ptr<DirectoryLock> lock;
     try {
@@ -740,7 +810,7 @@ ImportResult ImportOids(const ImportList& list, const ImportOptions& options) {
     } catch (const EDirectoryLocked& e) {
         throw ImportError(e.what());
     }
-    return Importer(list, options).Run();
+    return Importer(list, options, lock.get()).Run();
 }
 
 } // namespace nodaria

@@ -13,12 +13,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <unordered_map>
 
 namespace nodaria {
 
 namespace {
 
 constexpr std::int32_t kLargestNumber = 99999999;
+// A number taken meanwhile by a file nothing links is passed over; this many in a row mean
+// something else is at work, and the creation ends.
+constexpr int kNumberAttempts = 100;
 
 std::string NotSaved(const std::string& name, const std::string& notDone) {
     return name + " was not saved. " + notDone;
@@ -32,19 +36,64 @@ void CheckRef(const OidRef& ref, const std::string& notDone) {
                               notDone);
 }
 
-// True when the file is gone afterwards.
-bool RemoveQuietly(const std::string& fileName) {
-    return CurrentFileOps().Unlink(fileName) == 0 || errno == ENOENT;
+// "" when the file is gone afterwards (it was removed, or was not there), else why not.
+std::string Remove(const std::string& fileName) {
+    if (CurrentFileOps().Unlink(fileName) == 0 || errno == ENOENT) return {};
+    return IoErrorText(errno, fileName);
 }
 
 std::size_t Depth(const std::string& oid) {
     return static_cast<std::size_t>(std::count(oid.begin(), oid.end(), '.'));
 }
 
+std::string FilesText(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " file" : " files");
+}
+
+// A failure of the store on the way, as a refusal naming what was not done.
+template <class F> auto Naming(const std::string& what, const std::string& notDone, F&& f) {
+    try {
+        return f();
+    } catch (const EInOutError& e) {
+        throw EOperationError(e.what(), what + ". " + notDone);
+    }
+}
+
 } // namespace
+
+std::string LockLostReason(const DirectoryLock& lock, const std::string& dataPath,
+                           const std::string& holder, const std::string& remedy) {
+    if (lock.HoldsFileOf(dataPath)) return {};
+    if (dataPath + kLockFileName != lock.FileName()) {
+        const std::string dir = DirectoryPart(dataPath);
+        return std::string("NODARIA.INI now names ") + (dir.empty() ? "./" : dir) + ", which " +
+               holder + " has not locked" + remedy;
+    }
+    return lock.FileName() + " is no longer the lock file " + holder +
+           " holds (it was removed or replaced)" + remedy;
+}
+
+void Registry::WriteUnder(const DirectoryLock* lock, std::string holder, std::string remedy) {
+    lock_ = lock;
+    holder_ = std::move(holder);
+    remedy_ = std::move(remedy);
+}
+
+void Registry::CheckLockFor(const std::string& dataPath, const std::string& notDone) const {
+    if (lock_ == nullptr) return;
+    if (const std::string reason = LockLostReason(*lock_, dataPath, holder_, remedy_);
+        !reason.empty())
+        throw EOperationError(reason, notDone);
+}
 
 void Registry::CheckWritable(const std::string& notDone) const {
     if (!readOnly_.empty()) throw EOperationError(readOnly_, notDone);
+}
+
+std::string Registry::WritingPath(const std::string& notDone) const {
+    std::string path = dataPath_();
+    CheckLockFor(path, notDone);
+    return path;
 }
 
 std::string Registry::NewNumber(RecordKind kind, const LinkedNumbers& linked) const {
@@ -56,36 +105,76 @@ std::string Registry::NewNumber(RecordKind kind, const LinkedNumbers& linked) co
     return FileIdText(std::max(next, 1));
 }
 
+namespace {
+
+// Writes a new record under number, or under the next free one when a file took it since
+// the directory was searched: a new record never replaces a file. Returns the number used.
+template <class Def, bool (*Create)(const std::string&, Def&)>
+std::string CreateRecord(const std::function<std::string(const std::string&)>& path,
+                         RecordKind kind, std::string number, Def& rec, const std::string& notDone,
+                         Notes& notes) {
+    for (int attempt = 1;; ++attempt) {
+        const std::string name = RecordFileName(kind, number);
+        rec.FileId = number;
+        try {
+            WriteRecord<Def, Create>(path(name), name, rec, name + " was not written. " + notDone,
+                                     notes);
+            return number;
+        } catch (const EFileTaken&) {
+            const std::int32_t next = StrToInt(number) + 1;
+            if (attempt == kNumberAttempts || next > kLargestNumber)
+                throw EOperationError(name + " is taken, and so are the numbers after it", notDone);
+            notes.push_back(name + " was taken meanwhile by a file that no record links; " +
+                            RecordFileName(kind, FileIdText(next)) + " is used instead.");
+            number = FileIdText(next);
+        }
+    }
+}
+
+} // namespace
+
 CreatedOid Registry::CreateOid(const OidRef& parent, const std::string& oid,
                                const LinkedNumbers& linked, Notes& notes) const {
     const std::string notDone = kOidPrefix + oid + " was not created.";
     CheckWritable(notDone);
     CheckRef(parent, notDone);
-    const std::string number = NewNumber(RecordKind::Oid, linked);
+    std::string number = Naming("The data directory could not be listed", notDone,
+                                [&] { return NewNumber(RecordKind::Oid, linked); });
 
     const std::string parentName = RecordFileName(RecordKind::Oid, parent.Number);
-    const std::string parentFile = PathOf(parentName);
+    const std::string parentPath = WritingPath(notDone);
+    const std::string parentFile = parentPath + parentName;
     const auto parentRec = ReadOidForWrite(parentFile, parent, notDone);
-    // The root file gets its identity the first time it is written.
-    if (parentRec->FileId.empty()) parentRec->FileId = kRootFileId;
+    // The tree may be out of date: another program may have listed the OID since it loaded.
+    // Two entries of one OID under one parent would make two records of it.
+    if (std::any_of(parentRec->Children.begin(), parentRec->Children.end(),
+                    [&](const std::string& e) { return TailOf(e) == oid; }))
+        throw EOperationError("Item already exists",
+                              parentName + " lists OID:" + oid + " already. " + notDone);
+    // The root file gets its identity the first time it is written; until then it is new too.
+    const bool newRoot = parentRec->FileId.empty();
+    if (newRoot) parentRec->FileId = kRootFileId;
     if (parentRec->ParentFileId.empty()) parentRec->ParentFileId = kRootFileId;
 
-    const std::string childName = RecordFileName(RecordKind::Oid, number);
-    const std::string childFile = PathOf(childName);
     OidDef child;
-    child.FileId = number;
     child.Oid = oid;
     child.Created = Today();
     child.Ra = parentRec->Ra;
     child.ParentFileId = FileIdText(parent.Number);
     child.ParentOid = parent.Oid;
-    WriteRecord<OidDef, WriteOidFile>(childFile, childName, child,
-                                      childName + " was not written. " + notDone, notes);
+    number = CreateRecord<OidDef, CreateOidFile>(
+        [&](const std::string& name) { return WritingPath(notDone) + name; }, RecordKind::Oid,
+        number, child, notDone, notes);
 
     // A failure from here leaves the new file unlinked; its number stays taken.
     parentRec->Children.push_back(Short(number + oid));
-    WriteRecord<OidDef, WriteOidFile>(parentFile, parentName, *parentRec,
-                                      NotSaved(parentName, notDone), notes);
+    CheckLockFor(parentPath, NotSaved(parentName, notDone));
+    if (newRoot)
+        WriteRecord<OidDef, CreateOidFile>(parentFile, parentName, *parentRec,
+                                           NotSaved(parentName, notDone), notes);
+    else
+        WriteRecord<OidDef, WriteOidFile>(parentFile, parentName, *parentRec,
+                                          NotSaved(parentName, notDone), notes);
     return {number, parentRec->Ra};
 }
 
@@ -100,17 +189,26 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
     const std::string number = FileIdText(oid.Number);
 
     // A file of this number that holds another record is not this OID's to delete.
-    const std::string ownFile = PathOf(RecordFileName(RecordKind::Oid, number));
-    if (FileExists(ownFile)) ReadOidForWrite(ownFile, oid, notDone);
+    const std::string ownName = RecordFileName(RecordKind::Oid, number);
+    const std::string ownPath = WritingPath(notDone);
+    const std::string ownFile = ownPath + ownName;
+    const bool existed = RecordPresent(ownFile, ownName, notDone);
+    if (existed) ReadOidForWrite(ownFile, oid, notDone);
 
     const std::string parentName = RecordFileName(RecordKind::Oid, parent.Number);
-    const std::string parentFile = PathOf(parentName);
+    const std::string parentPath = WritingPath(notDone);
+    const std::string parentFile = parentPath + parentName;
     const auto parentRec = ReadOidForWrite(parentFile, parent, notDone);
     // The long search comes before any change, so that stopping it changes nothing.
-    std::optional<std::vector<DescendantFile>> below =
-        FindDescendantFiles(dataPath_, oid.Oid, examined);
+    std::optional<std::vector<DescendantFile>> below;
+    try {
+        below = FindDescendantFiles(dataPath_, oid, examined);
+    } catch (const EInOutError& e) {
+        const std::string file = e.File().empty() ? "A file" : e.File();
+        throw EOperationError(e.what(), file + " could not be read, so what lies below OID:" +
+                                            oid.Oid + " is not known. " + notDone);
+    }
     if (!below) return -1;
-    const bool existed = FileExists(ownFile);
     const int toRemove = (existed ? 1 : 0) + static_cast<int>(below->size());
     if (removed) removed(0, toRemove);
     // This record's own entry: another entry of the same OID links another file.
@@ -119,16 +217,42 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
         return FileIdOf(e) == number && TailOf(e) == oid.Oid;
     });
     if (it != children.end()) children.erase(it);
+    CheckLockFor(parentPath, notDone);
     WriteRecord<OidDef, WriteOidFile>(parentFile, parentName, *parentRec,
                                       NotSaved(parentName, notDone), notes);
 
-    // Nothing links the files any more; a file that cannot be deleted stays unlinked.
-    if (!RemoveQuietly(ownFile)) return 0;
+    // Nothing links the files any more; a file that cannot be deleted stays unlinked, and so
+    // does everything below it.
+    const std::string remains = " remain, linked by no record";
+    try {
+        CheckLockFor(ownPath, "");
+    } catch (const EOperationError& e) {
+        notes.push_back(std::string(e.what()) + ": " + ownName + " and the " +
+                        FilesText(below->size()) + " below it" + remains + ".");
+        return 0;
+    }
+    if (const std::string cause = Remove(ownFile); !cause.empty()) {
+        notes.push_back(ownName + " could not be removed (" + cause + "): it and the " +
+                        FilesText(below->size()) + " below it" + remains + ".");
+        return 0;
+    }
     const int own = existed ? 1 : 0;
     if (removed && own != 0) removed(own, toRemove);
-    return own + RemoveDescendantFiles(dataPath_, std::move(*below), [&](int n) {
-               if (removed) removed(own + n, toRemove);
-           });
+    int gone = 0;
+    const std::size_t toGo = below->size();
+    try {
+        gone = RemoveDescendantFiles([&] { return WritingPath(""); }, std::move(*below),
+                                     [&](int n) {
+                                         gone = n;
+                                         if (removed) removed(own + n, toRemove);
+                                     },
+                                     &notes);
+    } catch (const EOperationError& e) {
+        notes.push_back(std::string(e.what()) + ": " +
+                        FilesText(toGo - static_cast<std::size_t>(gone)) + " below " + ownName +
+                        remains + ".");
+    }
+    return own + gone;
 }
 
 std::vector<std::string> Registry::OidDeletionFiles(const OidRef& oid) const {
@@ -137,11 +261,18 @@ std::vector<std::string> Registry::OidDeletionFiles(const OidRef& oid) const {
     if (oid.Number == 0) throw EOperationError("The root cannot be deleted", notDone);
     const std::string ownName = RecordFileName(RecordKind::Oid, oid.Number);
     std::vector<std::string> names;
-    if (FileExists(PathOf(ownName))) {
+    if (RecordPresent(PathOf(ownName), ownName, notDone)) {
         ReadOidForWrite(PathOf(ownName), oid, notDone);
         names.push_back(ownName);
     }
-    std::vector<DescendantFile> below = *FindDescendantFiles(dataPath_, oid.Oid);
+    std::vector<DescendantFile> below;
+    try {
+        below = *FindDescendantFiles(dataPath_, oid);
+    } catch (const EInOutError& e) {
+        const std::string file = e.File().empty() ? "A file" : e.File();
+        throw EOperationError(e.what(), file + " could not be read, so what lies below OID:" +
+                                            oid.Oid + " is not known. " + notDone);
+    }
     std::stable_sort(below.begin(), below.end(),
                      [](const DescendantFile& a, const DescendantFile& b) {
                          return Depth(a.Oid) < Depth(b.Oid);
@@ -151,50 +282,141 @@ std::vector<std::string> Registry::OidDeletionFiles(const OidRef& oid) const {
     return names;
 }
 
-int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid) {
+int DeleteDescendantFiles(const DataPathSource& dataPath, const OidRef& oid) {
     return RemoveDescendantFiles(dataPath, *FindDescendantFiles(dataPath, oid));
 }
 
+namespace {
+
+// A file the deletion's search read: what it holds and what it links.
+struct SearchedFile {
+    std::string name;
+    std::string oid;
+    StringList children;
+    bool known = true; // read as a record; else its stored OID may not be trusted
+};
+
+// Only a failure that leaves unknown what a record file holds stops the search: an entry
+// that is no regular file, or a file that reads but is no record, holds no descendant.
+bool StopsTheSearch(const ReadOutcome& outcome) {
+    if (outcome.Status == ReadStatus::ReadError || outcome.Status == ReadStatus::OutOfMemory)
+        return true;
+    if (outcome.Status != ReadStatus::CannotOpen) return false;
+    const int err = outcome.ErrorCode;
+    return err != ENOENT && err != kIsDirectory && err != kIsFifo && err != kIsDevice &&
+           err != kIsNoRegularFile && err != kTooLargeForRecord;
+}
+
+} // namespace
+
 std::optional<std::vector<DescendantFile>>
-FindDescendantFiles(const DataPathSource& dataPath, const std::string& oid,
+FindDescendantFiles(const DataPathSource& dataPath, const OidRef& oid,
                     const std::function<bool(int)>& examined) {
-    const std::string prefix = Short(oid + ".");
-    std::vector<DescendantFile> found;
+    const std::string prefix = Short(oid.Oid + ".");
+    const std::string ownName = RecordFileName(RecordKind::Oid, oid.Number);
+    std::vector<SearchedFile> files;
+    std::unordered_map<std::string, std::size_t> byName;
     int read = 0;
     for (const std::string& name : SearchRecordMask(dataPath(), kOidExtension)) {
         OidDef rec;
-        // A file that does not read stays where it is; the others still go.
-        bool readable = true;
-        try {
-            ReadOidFile(dataPath() + name, rec);
-        } catch (const std::exception&) {
-            readable = false;
+        const std::string fileName = dataPath() + name;
+        const ReadOutcome outcome = TryReadOidFile(fileName, rec);
+        if (StopsTheSearch(outcome)) throw EInOutError(0, outcome.Cause, name);
+        const bool gone = outcome.Status == ReadStatus::CannotOpen;
+        if (!gone) {
+            byName.emplace(name, files.size());
+            // A record of another version that carries its number reads as it always has.
+            const bool known =
+                outcome.Ok() || (outcome.Status == ReadStatus::NotARecord &&
+                                 rec.FileId.size() == kFileIdWidth && IsAllDigits(rec.FileId));
+            files.push_back({name, std::move(rec.Oid), std::move(rec.Children), known});
         }
-        if (readable && rec.Oid.starts_with(prefix)) found.push_back({name, rec.Oid});
         if (examined && !examined(++read)) return std::nullopt;
     }
+
+    // What goes: the records the own file reaches, below the OID, and the orphans below it.
+    std::vector<char> goes(files.size(), 0);
+    const auto isBelow = [&](const SearchedFile& f) {
+        return f.known && f.oid.starts_with(prefix);
+    };
+    const auto linked = [&](const std::string& entry) -> const std::size_t* {
+        const auto it = byName.find(FileIdOf(entry) + "." + kOidExtension);
+        return it == byName.end() ? nullptr : &it->second;
+    };
+    const auto own = byName.find(ownName);
+    std::vector<std::size_t> todo;
+    if (own != byName.end() && files[own->second].oid == oid.Oid) todo.push_back(own->second);
+    while (!todo.empty()) {
+        const std::size_t at = todo.back();
+        todo.pop_back();
+        for (const std::string& entry : files[at].children)
+            if (const std::size_t* child = linked(entry);
+                child && !goes[*child] && isBelow(files[*child])) {
+                goes[*child] = 1;
+                todo.push_back(*child);
+            }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (isBelow(files[i])) goes[i] = goes[i] ? 1 : 2;
+    // Every file that stays (the own file aside, which goes in any case) keeps what it
+    // reaches: an orphan another record of the same OID links is that record's.
+    std::vector<char> stays(files.size(), 0);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (goes[i] == 0 && !(own != byName.end() && i == own->second)) {
+            stays[i] = 1;
+            todo.push_back(i);
+        }
+    while (!todo.empty()) {
+        const std::size_t at = todo.back();
+        todo.pop_back();
+        for (const std::string& entry : files[at].children)
+            if (const std::size_t* child = linked(entry); child && !stays[*child]) {
+                stays[*child] = 1;
+                todo.push_back(*child);
+            }
+    }
+    std::vector<DescendantFile> found;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (goes[i] == 1 || (goes[i] == 2 && !stays[i]))
+            found.push_back({files[i].name, std::move(files[i].oid)});
     return found;
 }
 
 int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found,
-                          const std::function<void(int)>& removed) {
+                          const std::function<void(int)>& removed, Notes* notes) {
     std::stable_sort(found.begin(), found.end(),
                      [](const DescendantFile& a, const DescendantFile& b) {
                          return Depth(a.Oid) < Depth(b.Oid);
                      });
     std::vector<std::string> kept;
+    std::vector<std::pair<std::string, std::string>> failed; // name, cause
     int deleted = 0;
     for (const DescendantFile& f : found) {
         const bool below = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
             return f.Oid.starts_with(k + ".");
         });
-        if (below || !RemoveQuietly(dataPath() + f.Name)) {
+        std::string cause;
+        if (!below) cause = Remove(dataPath() + f.Name);
+        if (below || !cause.empty()) {
+            if (!below) failed.emplace_back(f.Name, cause);
             kept.push_back(f.Oid);
         } else {
             ++deleted;
             if (removed) removed(deleted);
         }
     }
+    if (notes != nullptr && !failed.empty())
+        for (const auto& [name, cause] : failed) {
+            const auto it = std::find_if(found.begin(), found.end(),
+                                         [&](const DescendantFile& f) { return f.Name == name; });
+            const std::size_t under = static_cast<std::size_t>(
+                std::count_if(found.begin(), found.end(),
+                              [&](const auto& f) { return f.Oid.starts_with(it->Oid + "."); }));
+            notes->push_back(name + " could not be removed (" + cause + "): " +
+                             (under == 0 ? "it remains"
+                                         : "it and the " + FilesText(under) + " below it remain") +
+                             ", linked by no record.");
+        }
     return deleted;
 }
 
@@ -202,14 +424,15 @@ std::string Registry::CreateRa(const std::string& name, const LinkedNumbers& lin
                                Notes& notes) const {
     const std::string notDone = kRaPrefix + name + " was not created.";
     CheckWritable(notDone);
-    const std::string number = NewNumber(RecordKind::Ra, linked);
-    const std::string raName = RecordFileName(RecordKind::Ra, number);
-    const std::string raFile = PathOf(raName);
+    std::string number = Naming("The data directory could not be listed", notDone,
+                                [&] { return NewNumber(RecordKind::Ra, linked); });
     const std::string rootName = RecordFileName(RecordKind::Ra, kRootFileId);
-    const std::string rootFile = PathOf(rootName);
+    const std::string rootPath = WritingPath(notDone);
+    const std::string rootFile = rootPath + rootName;
     // A root that does not read is refused before anything is written.
     std::unique_ptr<RaDef> root;
-    if (FileExists(rootFile)) {
+    const bool newRoot = !RecordPresent(rootFile, rootName, notDone);
+    if (!newRoot) {
         root = ReadRaForWrite(rootFile, rootName, notDone);
         root->Updated = Today();
     } else {
@@ -220,15 +443,21 @@ std::string Registry::CreateRa(const std::string& name, const LinkedNumbers& lin
     }
 
     RaDef ra;
-    ra.FileId = number;
     ra.RaName = name;
     ra.ParentFileId = kRootFileId;
     ra.Created = Today();
-    WriteRecord<RaDef, WriteRaFile>(raFile, raName, ra, raName + " was not written. " + notDone,
-                                    notes);
+    number = CreateRecord<RaDef, CreateRaFile>(
+        [&](const std::string& file) { return WritingPath(notDone) + file; }, RecordKind::Ra,
+        number, ra, notDone, notes);
 
     root->Children.push_back(Short(number + name));
-    WriteRecord<RaDef, WriteRaFile>(rootFile, rootName, *root, NotSaved(rootName, notDone), notes);
+    CheckLockFor(rootPath, NotSaved(rootName, notDone));
+    if (newRoot)
+        WriteRecord<RaDef, CreateRaFile>(rootFile, rootName, *root, NotSaved(rootName, notDone),
+                                         notes);
+    else
+        WriteRecord<RaDef, WriteRaFile>(rootFile, rootName, *root, NotSaved(rootName, notDone),
+                                        notes);
     return number;
 }
 
@@ -239,14 +468,18 @@ Registry::DeletedRa Registry::DeleteRa(const RaRef& ra, Notes& notes) const {
     const std::string number = FileIdText(ra.Number);
 
     const std::string rootName = RecordFileName(RecordKind::Ra, kRootFileId);
-    const std::string rootFile = PathOf(rootName);
-    const auto root = FileExists(rootFile) ? ReadRaForWrite(rootFile, rootName, notDone)
-                                           : std::make_unique<RaDef>();
+    const std::string rootPath = WritingPath(notDone);
+    const std::string rootFile = rootPath + rootName;
+    const auto root = RecordPresent(rootFile, rootName, notDone)
+                          ? ReadRaForWrite(rootFile, rootName, notDone)
+                          : std::make_unique<RaDef>();
 
     // A file of this number that holds another RA is not this one's to delete.
     const std::string ownName = RecordFileName(RecordKind::Ra, number);
-    const std::string ownFile = PathOf(ownName);
-    if (FileExists(ownFile)) {
+    const std::string ownPath = WritingPath(notDone);
+    const std::string ownFile = ownPath + ownName;
+    const bool existed = RecordPresent(ownFile, ownName, notDone);
+    if (existed) {
         const auto own = ReadRaForWrite(ownFile, ownName, notDone);
         if (!IsRecordOfRa(*own, ra))
             throw EOperationError(
@@ -266,10 +499,21 @@ Registry::DeletedRa Registry::DeleteRa(const RaRef& ra, Notes& notes) const {
         result.RemovedName = TailOf(*it);
         children.erase(it);
         root->Updated = Today();
+        CheckLockFor(rootPath, notDone);
         WriteRecord<RaDef, WriteRaFile>(rootFile, rootName, *root, NotSaved(rootName, notDone),
                                         notes);
     }
-    result.FileDeleted = FileExists(ownFile) && RemoveQuietly(ownFile);
+    if (!existed) return result;
+    try {
+        CheckLockFor(ownPath, "");
+        result.NotRemoved = Remove(ownFile);
+    } catch (const EOperationError& e) {
+        result.NotRemoved = e.what();
+    }
+    result.FileDeleted = result.NotRemoved.empty();
+    if (!result.FileDeleted)
+        notes.push_back(ownName + " could not be removed (" + result.NotRemoved + "): it remains" +
+                        (result.RemovedName ? ", linked by no record." : "."));
     return result;
 }
 

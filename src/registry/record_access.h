@@ -21,6 +21,8 @@ namespace nodaria {
 inline EOperationError ReadRefusal(const std::string& name, const ReadOutcome& outcome,
                                    const std::string& notDone) {
     const std::string unread = name + " could not be read";
+    if (outcome.Status == ReadStatus::NotWhole)
+        return EOperationError(name + " could not be read whole: " + outcome.Cause, notDone);
     if (outcome.Status == ReadStatus::NotARecord)
         return EOperationError(unread + ": " + outcome.Cause, notDone);
     // "UDAT line: Invalid argument to date encode"
@@ -46,12 +48,25 @@ inline std::unique_ptr<Def> ReadForWrite(const std::string& fileName, const std:
     return rec;
 }
 
+// Whether a record file is there; a failure to look (not a missing name) ends the operation
+// naming the file, since taking it for absent would make a new record replace it.
+inline bool RecordPresent(const std::string& fileName, const std::string& name,
+                          const std::string& notDone) {
+    try {
+        return StatEntry(fileName) == EntryState::Present;
+    } catch (const EInOutError& e) {
+        throw EOperationError(e.what(), name + " could not be read. " + notDone);
+    }
+}
+
 // Besides, an OID record that holds another record than its item names is not the item's:
-// writing it would change an unrelated record. The root may be missing and then starts empty.
+// writing it would change an unrelated record. The root may be missing and then starts empty
+// (an empty FileId).
 inline std::unique_ptr<OidDef> ReadOidForWrite(const std::string& fileName, const OidRef& ref,
                                                const std::string& notDone) {
-    if (ref.Number == 0 && !FileExists(fileName)) return std::make_unique<OidDef>();
     const std::string name = RecordFileName(RecordKind::Oid, ref.Number);
+    if (ref.Number == 0 && !RecordPresent(fileName, name, notDone))
+        return std::make_unique<OidDef>();
     auto rec = ReadForWrite(fileName, name, &TryReadOidFile, notDone);
     if (rec->FileId != FileIdText(ref.Number) || rec->Oid != ref.Oid)
         throw EOperationError(name + " holds another record: " + rec->FileId + " " + rec->Oid,
@@ -74,11 +89,14 @@ inline bool IsRecordOfRa(const RaDef& rec, const RaRef& ref) {
 
 // A file in place whose directory could not be synced counts as written: going on is what
 // keeps a new record from staying unlinked, or a link from outliving its file.
+// A new record's file that another entry of that name is in the way of passes as EFileTaken.
 template <class Def, bool (*Write)(const std::string&, Def&)>
 void WriteRecord(const std::string& fileName, const std::string& name, Def& rec,
                  const std::string& detail, Notes& notes) {
     try {
         Write(fileName, rec);
+    } catch (const EFileTaken&) {
+        throw;
     } catch (const EDirectorySyncError& e) {
         notes.push_back(name + " was written, but its directory could not be synced: " + e.what());
     } catch (const std::exception& e) {

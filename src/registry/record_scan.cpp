@@ -1,5 +1,6 @@
 #include "registry/record_scan.h"
 
+#include "store/file_ops.h"
 #include "store/record_lines.h"
 #include "store/store_error.h"
 #include "text/arc_order.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace nodaria {
 
@@ -68,31 +70,50 @@ void ScanLines(const std::string& bytes, ScannedFile& file) {
 }
 
 // Reads a file of the listed directory by its name there, the way the floor of a whole-
-// directory read does: no fstat but for a file that reads as empty or not at all. False when
-// it cannot be opened or is no regular file (errno says why); a read error is thrown.
+// directory read does: no fstat but for a file that fills the first read, reads as empty or
+// fails, so a record file costs its open and its reads, while a device or a FIFO is refused
+// after one buffer and no file is read past the size of the largest record. False when it
+// cannot be opened or is no regular file (errno says why, or a store code); a read error is
+// thrown.
 bool ReadListedFile(int dirFd, const std::string& name, const std::string& dataPath,
                     const std::string& recordName, std::string& bytes) {
     char buffer[16384];
     bytes.clear();
     int fd;
     do
-        fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = CurrentFileOps().OpenAt(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
+    bool looked = false;
+    // 0 when it is a regular file of a record's size, else why it is none.
+    const auto look = [&]() -> int {
+        looked = true;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return errno;
+        if (!S_ISREG(st.st_mode)) return NotRegularFileCode(st.st_mode);
+        if (st.st_size > kRecordSizeLimit) return kTooLargeForRecord;
+        return 0;
+    };
+    const auto refuse = [&](int err) {
+        ::close(fd);
+        errno = err;
+        return false;
+    };
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            if (!looked && n == static_cast<ssize_t>(sizeof buffer))
+                if (const int err = look(); err != 0) return refuse(err);
+            if (bytes.size() + static_cast<std::size_t>(n) >
+                static_cast<std::size_t>(kRecordSizeLimit))
+                return refuse(kTooLargeForRecord);
             bytes.append(buffer, static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         const int err = n < 0 ? errno : 0;
-        struct stat st {};
-        if (bytes.empty() && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            errno = EINVAL;
-            return false;
-        }
+        if (!looked && (bytes.empty() || err != 0))
+            if (const int notRecord = look(); notRecord != 0) return refuse(notRecord);
         ::close(fd);
         if (err != 0) ThrowIoError(err, dataPath + recordName);
         return true;
@@ -109,10 +130,10 @@ void ReadInto(ReadSlot& slot, int dirFd, const std::string& entry, const std::st
               const std::string& name) {
     slot.failure = {};
     try {
-        if (!ReadListedFile(dirFd, entry, dataPath, name, slot.bytes))
-            slot.failure = {ReadStatus::CannotOpen, errno == EINVAL
-                                                        ? "not a regular file"
-                                                        : IoErrorText(errno, dataPath + name)};
+        if (!ReadListedFile(dirFd, entry, dataPath, name, slot.bytes)) {
+            const int err = errno;
+            slot.failure = {ReadStatus::CannotOpen, IoErrorText(err, dataPath + name), err};
+        }
     } catch (const EInOutError& e) {
         slot.failure = {ReadStatus::ReadError, e.what()};
     }
@@ -128,6 +149,15 @@ void ParseOne(const ReadSlot& slot, const std::string& dataPath, ScannedFile& fi
         return;
     }
     const std::string& bytes = slot.bytes;
+    if (const std::string_view notWhole = NotWholeCauseOf(bytes); !notWhole.empty()) {
+        // What was read still tells the check what the record links.
+        try {
+            parse(bytes, def);
+        } catch (const EConvertError&) {
+        }
+        file.outcome = {ReadStatus::NotWhole, std::string(notWhole)};
+        return;
+    }
     try {
         if (parse(bytes, def)) {
             // The parse read every date, so only a line over the limit is left to find.
@@ -272,12 +302,19 @@ RecordScan ScanRecords(const std::string& dataPath, bool missingIsEmpty) {
     SplitDataPath(dataPath, dir, prefix);
     RecordScan scan;
 
-    DIR* d = ::opendir(dir.c_str());
+    FileOps& ops = CurrentFileOps();
+    const std::unique_ptr<DIR, int (*)(DIR*)> owned(ops.OpenDir(dir), ::closedir);
+    DIR* d = owned.get();
     if (d == nullptr && missingIsEmpty && errno == ENOENT) return scan;
     if (d == nullptr) ThrowIoError(errno, dir);
     // A name is its prefix, its 8 digits and its extension: the number and kind name it.
     std::vector<std::pair<std::uint32_t, bool>> listed; // number, is an OID
-    while (const dirent* entry = ::readdir(d)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ops.ReadDir(d);
+        // A listing cut short must not pass for a registry with fewer records.
+        if (entry == nullptr && errno != 0) ThrowIoError(errno, dir);
+        if (entry == nullptr) break;
         const std::string name = entry->d_name;
         if (IsTempName(name, prefix)) {
             scan.tempFiles.push_back(name);
@@ -332,7 +369,6 @@ RecordScan ScanRecords(const std::string& dataPath, bool missingIsEmpty) {
         scan.maxOidNumber = static_cast<int>(scan.oidIndex.numbers.back());
     if (!scan.raIndex.numbers.empty())
         scan.maxRaNumber = static_cast<int>(scan.raIndex.numbers.back());
-    ::closedir(d);
     return scan;
 }
 

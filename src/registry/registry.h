@@ -5,6 +5,7 @@
 // takes effect at the next file access.
 
 #include "registry/pages.h"
+#include "store/directory_lock.h"
 #include "store/settings.h"
 #include "store/vocabulary.h"
 
@@ -97,7 +98,8 @@ public:
     CreatedOid CreateOid(const OidRef& parent, const std::string& oid, const LinkedNumbers& linked,
                          Notes& notes) const;
     // Finds the files below the OID, then takes its entry out of its parent and deletes its
-    // file and those found; how many files went. examined is told how many files the search
+    // file and those found; how many files went. A file that could not be removed is a note
+    // naming it and what remains. examined is told how many files the search
     // has read after each; when it answers false the deletion ends with nothing changed and
     // the result is -1. removed is told, before the first change, (0, files to remove) and
     // then after each file deleted how many have gone.
@@ -114,6 +116,7 @@ public:
     struct DeletedRa {
         std::optional<std::string> RemovedName; // the stored name of the root entry taken
         bool FileDeleted = false;               // false when the file was already gone
+        std::string NotRemoved; // why the file is still there, when it could not be removed
     };
     // Takes the RA's entry out of the RA root, then deletes its file.
     DeletedRa DeleteRa(const RaRef& ra, Notes& notes) const;
@@ -125,30 +128,57 @@ public:
     void RefuseWrites(std::string reason) { readOnly_ = std::move(reason); }
     const std::string& ReadOnlyReason() const { return readOnly_; }
 
+    // The lock the writes are made under, held by the caller for as long as it is set: from
+    // then on every file written or removed must lie in the directory whose lock file is the
+    // one held (the data path may since name another directory, or the file may have been
+    // removed and locked anew by another program), else the call refuses and writes nothing
+    // more. holder and remedy word the refusal: "this window", ": press F5". nullptr: no
+    // lock is checked (tests, and callers that take none).
+    void WriteUnder(const DirectoryLock* lock, std::string holder, std::string remedy);
+    // Throws the refusal when the lock is set and not the one of dataPath's directory.
+    void CheckLockFor(const std::string& dataPath, const std::string& notDone) const;
+
 private:
     // Throws the read-only refusal, naming what was not done.
     void CheckWritable(const std::string& notDone) const;
+    // The data path read for a file that is about to be written or removed, checked against
+    // the lock.
+    std::string WritingPath(const std::string& notDone) const;
 
     DataPathSource dataPath_;
     std::string readOnly_;
+    const DirectoryLock* lock_ = nullptr;
+    std::string holder_;
+    std::string remedy_;
 };
 
-// Deletes every OID file whose stored OID lies below oid, so files no parent lists go too;
-// the shallowest first, and none below a file that could not be deleted, so no file left
-// links one that is gone. How many files went.
-int DeleteDescendantFiles(const DataPathSource& dataPath, const std::string& oid);
+// Why a writer holding lock must not write at dataPath, or "" when it may: the data path names
+// another directory than the one locked, or the lock file there is no longer the one held.
+std::string LockLostReason(const DirectoryLock& lock, const std::string& dataPath,
+                           const std::string& holder, const std::string& remedy);
 
-// The OID files below oid (every file the search mask finds, each read once), and their
-// deletion, upper levels first. examined as for DeleteOid; nullopt when it stopped the search.
+// Deletes the OID files below oid's own (FindDescendantFiles); the shallowest first, and none
+// below a file that could not be deleted, so no file left links one that is gone. How many
+// files went.
+int DeleteDescendantFiles(const DataPathSource& dataPath, const OidRef& oid);
+
+// The OID files that go with oid: those its file reaches through CHLD links, and the files
+// whose stored OID lies below it that no record left standing reaches (the orphans of an
+// interrupted deletion), so that another record of the same OID keeps its own subtree. Every
+// file the search mask finds is read once. examined as for DeleteOid; nullopt when it stopped
+// the search. A file that cannot be read (other than one that is no record) is thrown as
+// EInOutError naming it: what it links is unknown, so nothing may go.
 struct DescendantFile {
     std::string Name;
     std::string Oid;
 };
 std::optional<std::vector<DescendantFile>>
-FindDescendantFiles(const DataPathSource& dataPath, const std::string& oid,
+FindDescendantFiles(const DataPathSource& dataPath, const OidRef& oid,
                     const std::function<bool(int)>& examined = nullptr);
-// removed is told after each file deleted how many have gone.
+// removed is told after each file deleted how many have gone; a file that cannot be removed is
+// a note in notes (where given) naming it and what remains.
 int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<DescendantFile> found,
-                          const std::function<void(int)>& removed = nullptr);
+                          const std::function<void(int)>& removed = nullptr,
+                          Notes* notes = nullptr);
 
 } // namespace nodaria

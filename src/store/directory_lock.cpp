@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +49,9 @@ DirectoryLock::DirectoryLock(const std::string& dataPath) : fileName_(dataPath +
         fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        cause_ = IoErrorText(errno, fileName_);
+        // O_NOFOLLOW: a symbolic link gives ELOOP, which IoErrorText words as a missing path.
+        cause_ = errno == ELOOP ? "a symbolic link; the lock is never taken through one"
+                                : IoErrorText(errno, fileName_);
         return;
     }
     int rc;
@@ -75,6 +78,16 @@ DirectoryLock::DirectoryLock(const std::string& dataPath) : fileName_(dataPath +
     // that message its detail, not the lock.
     const std::string holder = std::to_string(::getpid()) + " " + HostName() + "\n";
     if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, holder.data(), holder.size(), 0);
+}
+
+bool DirectoryLock::HoldsFileOf(const std::string& dataPath) const {
+    if (fd_ < 0) return false;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd_, &held) != 0) return false;
+    const std::string fileName = dataPath + kLockFileName;
+    if (::lstat(fileName.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 DirectoryLock::~DirectoryLock() {

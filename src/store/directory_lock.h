@@ -31,6 +31,12 @@ public:
     // Failed: why the lock file could not be opened, as the store words file failures.
     const std::string& Cause() const { return cause_; }
 
+    // True while this lock is held and the lock file that dataPath names is the very file it
+    // holds. False once the data path names another directory, or the file was removed or
+    // replaced (as a clean of the directory does), after which another program can lock the
+    // new one: writing on would make two writers.
+    bool HoldsFileOf(const std::string& dataPath) const;
+
     // Gives the lock up (Released); nothing when it was not held.
     void Release();
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <random>
 
 namespace nodaria {
@@ -44,6 +45,21 @@ int FileOps::FsyncDir(const std::string& dir) {
 int FileOps::Unlink(const std::string& path) {
     return ::unlink(path.c_str());
 }
+int FileOps::RenameNoReplace(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+int FileOps::Link(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str());
+}
+int FileOps::OpenAt(int dirFd, const std::string& name, int flags) {
+    return ::openat(dirFd, name.c_str(), flags);
+}
+DIR* FileOps::OpenDir(const std::string& dir) {
+    return ::opendir(dir.c_str());
+}
+dirent* FileOps::ReadDir(DIR* dir) {
+    return ::readdir(dir);
+}
 
 namespace {
 
@@ -69,16 +85,24 @@ ScopedFileOps::~ScopedFileOps() {
 
 namespace {
 
-// Only a regular file holds a record: a directory or a FIFO of that name (which would block
-// the reader) counts as a file that cannot be opened. -1 with errno set when it is none.
+// Only a regular file holds a record: a directory, a FIFO (which would block the reader) or a
+// device of that name counts as a file that cannot be opened, and so does a file larger than
+// any record, before a byte of it is read. -1 with errno set (or a store code) when it is
+// none.
 int OpenRegularFile(FileOps& ops, const std::string& fileName, struct stat& st) {
     int fd;
     do
         fd = ops.Open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = NotRegularFileCode(st.st_mode);
+    else if (st.st_size > kRecordSizeLimit)
+        err = kTooLargeForRecord;
+    if (err != 0) {
         ops.Close(fd);
         errno = err;
         return -1;
@@ -129,13 +153,18 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
         }
         if (n == 0) break;
         size += static_cast<std::size_t>(n);
+        // A file that grew past the limit after it was looked at.
+        if (size > static_cast<std::size_t>(kRecordSizeLimit)) {
+            bytes.clear();
+            ThrowIoError(kTooLargeForRecord, fileName);
+        }
     }
     bytes.resize(size);
     return true;
 }
 
 int StreamRecordLines(const std::string& fileName,
-                      const std::function<void(std::string_view)>& lineFn) {
+                      const std::function<void(std::string_view)>& lineFn, std::string* notWhole) {
     FileOps& ops = CurrentFileOps();
     struct stat st {};
     const int fd = OpenRegularFile(ops, fileName, st);
@@ -174,9 +203,11 @@ int StreamRecordLines(const std::string& fileName,
         const ssize_t n = ReadSome(ops, fd, buf, want, fileName);
         if (n == 0) break;
         offset += n;
+        if (offset > kRecordSizeLimit) ThrowIoError(kTooLargeForRecord, fileName);
         if (!lines.Feed(std::string_view(buf, static_cast<std::size_t>(n)), lineFn)) break;
     }
     lines.Finish(lineFn);
+    if (notWhole != nullptr) notWhole->assign(lines.NotWholeCause());
     return 0;
 }
 
@@ -194,17 +225,17 @@ std::string RandomSuffix() {
 
 } // namespace
 
-void SaveFileAtomically(const std::string& fileName, const std::string& bytes) {
+namespace {
+
+// Writes bytes to a new temporary file beside fileName, puts it in place with put (which
+// returns 0 or an errno) and syncs the directory. On a failure before the file is in place
+// nothing but the temporary file was made, and it is removed again.
+template <class Put>
+void PutFileAtomically(const std::string& fileName, const std::string& bytes, bool existed,
+                       mode_t mode, Put&& put) {
     FileOps& ops = CurrentFileOps();
     const std::string dirPart = DirectoryPart(fileName);
     const std::string base = fileName.substr(dirPart.size());
-
-    struct stat st {};
-    const bool existed = ::stat(fileName.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, fileName);
-    // Replacing by rename would bypass a write-protected file; refuse as an in-place write would.
-    if (existed && ::access(fileName.c_str(), W_OK) != 0) ThrowIoError(errno, fileName);
-    const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
 
     // A leading dot and a longer name: never taken for a record file by a directory search.
     std::string tmp;
@@ -237,12 +268,41 @@ void SaveFileAtomically(const std::string& fileName, const std::string& bytes) {
     // A failed fsync is never retried: the kernel may already have dropped the dirty pages.
     if (ops.Fsync(fd) != 0) fail(errno, true);
     if (ops.Close(fd) != 0) fail(errno, false);
-    if (ops.Rename(tmp, fileName) != 0) fail(errno, false);
+    if (const int err = put(ops, tmp); err != 0) {
+        ops.Unlink(tmp);
+        if (err == EEXIST) throw EFileTaken(err, IoErrorText(err, fileName), fileName);
+        ThrowIoError(err, fileName);
+    }
     // The new file is in place; a directory that cannot be synced at all is no failure: its
     // file system has no directory sync (EINVAL), or it may be written and searched but not
     // read, so it cannot be opened for the sync (EACCES).
     if (ops.FsyncDir(dirPart.empty() ? "." : dirPart) != 0 && errno != EINVAL && errno != EACCES)
         throw EDirectorySyncError(errno, IoErrorText(errno, fileName), fileName);
+}
+
+} // namespace
+
+void SaveFileAtomically(const std::string& fileName, const std::string& bytes) {
+    struct stat st {};
+    const bool existed = ::stat(fileName.c_str(), &st) == 0;
+    if (existed && S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, fileName);
+    // Replacing by rename would bypass a write-protected file; refuse as an in-place write would.
+    if (existed && ::access(fileName.c_str(), W_OK) != 0) ThrowIoError(errno, fileName);
+    const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
+    PutFileAtomically(fileName, bytes, existed, mode, [&](FileOps& ops, const std::string& tmp) {
+        return ops.Rename(tmp, fileName) == 0 ? 0 : errno;
+    });
+}
+
+void CreateFileAtomically(const std::string& fileName, const std::string& bytes) {
+    PutFileAtomically(fileName, bytes, false, 0644, [&](FileOps& ops, const std::string& tmp) {
+        if (ops.RenameNoReplace(tmp, fileName) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // A link never replaces either; the temporary name goes once the file has its own.
+        if (ops.Link(tmp, fileName) != 0) return errno;
+        ops.Unlink(tmp);
+        return 0;
+    });
 }
 
 } // namespace nodaria

@@ -1,5 +1,6 @@
 #include "store/numbering.h"
 
+#include "store/file_ops.h"
 #include "store/store_error.h"
 #include "text/text.h"
 
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string_view>
 
@@ -29,15 +31,27 @@ SearchDir SplitDataPath(const std::string& path) {
     return {dir, path.substr(dir.size())};
 }
 
-// fn gets the name after the prefix of every entry that match accepts.
+// fn gets the name after the prefix of every entry that match accepts. A missing directory
+// holds nothing; a directory that cannot be listed to its end is thrown, never taken for a
+// shorter one: a number would be given out twice.
 template <class Match, class F> void ForEachEntry(const std::string& path, Match&& match, F&& fn) {
     const SearchDir where = SplitDataPath(path);
+    FileOps& ops = CurrentFileOps();
     // readdir rather than std::filesystem: a registry directory holds 100,000 entries and
     // this scan runs on every creation, so no per-entry allocation.
-    const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(where.dir.c_str()), ::closedir);
-    if (!d) return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(ops.OpenDir(where.dir), ::closedir);
+    if (!d) {
+        if (errno == ENOENT) return;
+        ThrowIoError(errno, where.dir);
+    }
     std::string fileName;
-    while (const dirent* e = ::readdir(d.get())) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ops.ReadDir(d.get());
+        if (e == nullptr) {
+            if (errno != 0) ThrowIoError(errno, where.dir);
+            break;
+        }
         const std::string_view name(e->d_name);
         if (name.size() < where.prefix.size() ||
             name.compare(0, where.prefix.size(), where.prefix) != 0)
@@ -93,6 +107,14 @@ StringList SearchRecordMask(const std::string& path, const std::string& extensio
 bool FileExists(const std::string& fileName) {
     struct stat st {};
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+EntryState StatEntry(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) return EntryState::Present;
+    // A missing directory on the way leaves the file as missing as a missing name does.
+    if (errno == ENOENT || errno == ENOTDIR) return EntryState::Absent;
+    ThrowIoError(errno, fileName);
 }
 
 void DeleteFileQuietly(const std::string& fileName) {

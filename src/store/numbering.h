@@ -8,6 +8,9 @@
 
 namespace nodaria {
 
+// Every search below throws EInOutError when the directory cannot be listed to its end; a
+// missing directory holds nothing.
+//
 // 8-digit text; "00000000" when no numbered file of that kind exists. Entries of every kind
 // count (a directory named 00000050.OID too); the extension is matched exactly.
 // Throws "No free record number" when the largest number is 99999999.
@@ -26,6 +29,10 @@ bool MatchesRecordMask(std::string_view name, std::string_view extension);
 StringList SearchRecordMask(const std::string& path, const std::string& extension);
 // True for an existing entry that is not a directory.
 bool FileExists(const std::string& fileName);
+enum class EntryState { Absent, Present };
+// Whether anything (of any kind) has this name. Only a name that is not there is Absent; a
+// failure to look (EIO, EACCES on the way) is thrown as EInOutError, never taken for absence.
+EntryState StatEntry(const std::string& fileName);
 // Missing or undeletable files are passed over silently.
 void DeleteFileQuietly(const std::string& fileName);
 

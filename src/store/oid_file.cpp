@@ -157,4 +157,9 @@ bool WriteOidFile(const std::string& fileName, OidDef& rec) {
     return WriteRecordFile(fileName, [&] { return FormatOidRecord(rec); });
 }
 
+bool CreateOidFile(const std::string& fileName, OidDef& rec) {
+    return WriteRecordFile(
+        fileName, [&] { return FormatOidRecord(rec); }, true);
+}
+
 } // namespace nodaria

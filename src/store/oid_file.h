@@ -38,6 +38,9 @@ bool ReadOidFile(const std::string& fileName, OidDef& rec);
 ReadOutcome TryReadOidFile(const std::string& fileName, OidDef& rec);
 // Replaces the file atomically; every failure is thrown. Sorts rec.Children.
 bool WriteOidFile(const std::string& fileName, OidDef& rec);
+// Writes a new record: as WriteOidFile, but an entry of that name already there is thrown as
+// EFileTaken and left as it is.
+bool CreateOidFile(const std::string& fileName, OidDef& rec);
 
 // The reader and the writer over bytes in memory, with the same rules as the file versions.
 bool ParseOidRecord(std::string_view bytes, OidDef& rec);

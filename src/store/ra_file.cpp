@@ -120,4 +120,9 @@ bool WriteRaFile(const std::string& fileName, RaDef& rec) {
     return WriteRecordFile(fileName, [&] { return FormatRaRecord(rec); });
 }
 
+bool CreateRaFile(const std::string& fileName, RaDef& rec) {
+    return WriteRecordFile(
+        fileName, [&] { return FormatRaRecord(rec); }, true);
+}
+
 } // namespace nodaria

@@ -36,6 +36,9 @@ bool ReadRaFile(const std::string& fileName, RaDef& rec);
 ReadOutcome TryReadRaFile(const std::string& fileName, RaDef& rec);
 // Replaces the file atomically; every failure is thrown. Children keep their order.
 bool WriteRaFile(const std::string& fileName, RaDef& rec);
+// Writes a new record: as WriteRaFile, but an entry of that name already there is thrown as
+// EFileTaken and left as it is.
+bool CreateRaFile(const std::string& fileName, RaDef& rec);
 
 // The reader and the writer over bytes in memory, with the same rules as the file versions.
 bool ParseRaRecord(std::string_view bytes, RaDef& rec);

@@ -13,12 +13,18 @@ namespace nodaria {
 // belongs to the line end, any other LF is an ordinary byte), Ctrl-Z ends the file, and only
 // the first 255 bytes of a line are passed on. The bytes may come in pieces of any size; only
 // the part of a line that spans two pieces is copied, and never more than 255 bytes of it.
+//
+// It is also the one judge of whether a record was read whole (NotWholeCause): a record that
+// was not is listed among those that could not be read and never written back, since writing
+// it would drop what the reader did not take.
 class RecordLineSplitter {
 public:
-    // Calls fn for each line the bytes complete; false once Ctrl-Z has ended the file.
+    // Calls fn for each line the bytes complete; false once nothing more can change what was
+    // read: the file ended at a Ctrl-Z and was found not to be read whole.
     template <class F> bool Feed(std::string_view bytes, F&& fn) {
-        if (done_) return false;
+        if (done_) return LookPastEnd(bytes);
         if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos) {
+            LookPastEnd(bytes.substr(eof + 1));
             bytes = bytes.substr(0, eof);
             done_ = true;
         }
@@ -48,7 +54,7 @@ public:
                 ++pos;
         }
         if (done_) Finish(fn);
-        return !done_;
+        return !done_ || notWhole_ == nullptr;
     }
 
     // As Feed of n zero bytes (a hole in a sparse file), without n bytes of memory: zeros are
@@ -65,7 +71,17 @@ public:
         carry_.clear();
     }
 
+    // Why the record was not read whole, or "" when it was: bytes after the Ctrl-Z that ends
+    // it (other than more Ctrl-Z and line ends, which editors of old appended).
+    const char* NotWholeCause() const { return notWhole_ == nullptr ? "" : notWhole_; }
+
 private:
+    bool LookPastEnd(std::string_view rest) {
+        if (notWhole_ == nullptr && rest.find_first_not_of("\r\n\x1a") != std::string_view::npos)
+            notWhole_ = "it holds more after its end-of-file mark (Ctrl-Z)";
+        return notWhole_ == nullptr;
+    }
+
     void Carry(std::string_view piece) {
         carry_.append(piece.substr(0, std::min(piece.size(), kShortMax - carry_.size())));
     }
@@ -73,12 +89,20 @@ private:
     std::string carry_; // never empty while a line is open: a line is opened by a byte
     bool afterCr_ = false;
     bool done_ = false;
+    const char* notWhole_ = nullptr;
 };
 
-template <class F> void ForEachRecordLine(std::string_view bytes, F&& fn) {
+// Returns NotWholeCause: "" when the bytes were read whole.
+template <class F> std::string_view ForEachRecordLine(std::string_view bytes, F&& fn) {
     RecordLineSplitter lines;
     lines.Feed(bytes, fn);
     lines.Finish(fn);
+    return lines.NotWholeCause();
+}
+
+// NotWholeCause of a record's bytes read in one piece.
+inline std::string_view NotWholeCauseOf(std::string_view bytes) {
+    return ForEachRecordLine(bytes, [](std::string_view) {});
 }
 
 // A line a version control system leaves where it could not merge two texts: seven '<',

@@ -57,7 +57,8 @@ private:
     std::size_t lines_ = 0;
 };
 
-// The throwing read: false for a file that cannot be opened; a failure names the file.
+// The throwing read: false for a file that cannot be opened; a failure names the file. It
+// shows what a record holds; only the outcome read below tells whether it was read whole.
 template <class Reader> bool ReadRecordFile(const std::string& fileName, Reader& reader) {
     try {
         if (StreamRecordLines(fileName, std::ref(reader)) != 0) return false;
@@ -71,14 +72,20 @@ template <class Reader> bool ReadRecordFile(const std::string& fileName, Reader&
 
 // Formats the record in memory first, so running out of memory names the file and leaves
 // the old file as it was.
-template <class Format> bool WriteRecordFile(const std::string& fileName, Format&& format) {
+// A new record never replaces a file (create); only a record that was read is saved over its
+// file.
+template <class Format>
+bool WriteRecordFile(const std::string& fileName, Format&& format, bool create = false) {
     std::string bytes;
     try {
         bytes = format();
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(fileName);
     }
-    SaveFileAtomically(fileName, bytes);
+    if (create)
+        CreateFileAtomically(fileName, bytes);
+    else
+        SaveFileAtomically(fileName, bytes);
     return true;
 }
 
@@ -87,8 +94,10 @@ template <class Format> bool WriteRecordFile(const std::string& fileName, Format
 template <class Reader, class Finish>
 ReadOutcome GuardRecordRead(const std::string& fileName, Reader& reader, Finish&& finish) {
     try {
-        if (const int err = StreamRecordLines(fileName, std::ref(reader)); err != 0)
-            return {ReadStatus::CannotOpen, IoErrorText(err, fileName)};
+        std::string notWhole;
+        if (const int err = StreamRecordLines(fileName, std::ref(reader), &notWhole); err != 0)
+            return {ReadStatus::CannotOpen, IoErrorText(err, fileName), err};
+        if (!notWhole.empty()) return {ReadStatus::NotWhole, notWhole};
         return finish();
     } catch (const EConvertError& e) {
         return {ReadStatus::BadField, reader.Tag() + " line: " + e.what()};

@@ -19,8 +19,27 @@ bool ParentDirectoryExists(const std::string& fileName) {
 
 } // namespace
 
+int NotRegularFileCode(unsigned mode) {
+    if (S_ISDIR(mode)) return kIsDirectory;
+    if (S_ISFIFO(mode)) return kIsFifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return kIsDevice;
+    return kIsNoRegularFile;
+}
+
 std::string IoErrorText(int errorCode, const std::string& fileName) {
     switch (errorCode) {
+    case kIsDirectory:
+        return "a directory, not a regular file";
+    case kIsFifo:
+        return "a FIFO, not a regular file";
+    case kIsDevice:
+        return "a device, not a regular file";
+    case kIsNoRegularFile:
+        return "not a regular file";
+    case kTooLargeForRecord:
+        return "too large to be a record";
+    case EEXIST:
+        return "File already exists";
     case ENOENT:
         return ParentDirectoryExists(fileName) ? "File not found" : "Path not found";
     case ENOTDIR:

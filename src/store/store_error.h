@@ -43,6 +43,12 @@ public:
     int ErrorCode;
 };
 
+// A new file was to be made under a name that another entry holds; nothing was changed.
+class EFileTaken : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
 // The file was replaced, but its directory could not be synced afterwards: every reader sees
 // the new file, only whether the replacement outlasts a power failure is unknown.
 class EDirectorySyncError : public EInOutError {
@@ -69,6 +75,16 @@ inline std::string FailedFileOf(const std::exception& e) {
     const auto* f = dynamic_cast<const FileFailure*>(&e);
     return f ? f->File() : std::string();
 }
+
+// Why a name holds no record that no errno tells; IoErrorText words them as it words errno
+// values, which never come this high.
+inline constexpr int kIsDirectory = 0x10001;
+inline constexpr int kIsFifo = 0x10002;
+inline constexpr int kIsDevice = 0x10003;
+inline constexpr int kIsNoRegularFile = 0x10004; // a socket
+inline constexpr int kTooLargeForRecord = 0x10005;
+// The code of an entry of this mode that is not a regular file.
+int NotRegularFileCode(unsigned mode);
 
 // The one mapping from errno to the user's text. fileName is the file the call was about;
 // ENOENT says "File not found" only when its directory is present.

@@ -78,7 +78,7 @@ TEST_F(CreateDeleteTest, DescendantsAreFoundByTheOidTheirFilesCarry) {
         dir.Write(name, {"VERS2022", "SELF" + std::string(name, 8) + oid, "SUPR00000000"});
     dir.Write("00000008.RA_", {"VERS2024", "SELF000000081.3.6.2", "SUPR00000000"});
 
-    EXPECT_EQ(DeleteDescendantFiles(registry.DataPath(), "1.3.6"), 3);
+    EXPECT_EQ(DeleteDescendantFiles(registry.DataPath(), {2, "1.3.6"}), 3);
 
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"00000001.OID", "00000002.OID", "00000005.OID",
                                                      "00000007.OID", "00000008.RA_"}));

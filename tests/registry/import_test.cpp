@@ -381,6 +381,10 @@ public:
         renamed.push_back(std::filesystem::path(to).filename().string());
         return FileOps::Rename(from, to);
     }
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        renamed.push_back(std::filesystem::path(to).filename().string());
+        return FileOps::RenameNoReplace(from, to);
+    }
     std::vector<std::string> renamed;
 };
 
@@ -417,6 +421,10 @@ public:
     int Rename(const std::string& from, const std::string& to) override {
         if (--n_ == 0) ::_exit(0);
         return FileOps::Rename(from, to);
+    }
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        if (--n_ == 0) ::_exit(0);
+        return FileOps::RenameNoReplace(from, to);
     }
 
 private:

@@ -118,7 +118,8 @@ TEST_F(DirectoryLockTest, LockFileThatCannotBeOpenedFailsWithItsCause) {
     const struct {
         const char* path;
         const char* cause;
-    } cases[] = {{"missing/", "Path not found"}, {"d/", "Path not found"}};
+    } cases[] = {{"missing/", "Path not found"},
+                 {"d/", "a symbolic link; the lock is never taken through one"}};
     for (const auto& c : cases) {
         DirectoryLock lock(c.path);
         EXPECT_EQ(lock.GetStatus(), DirectoryLock::Status::Failed) << c.path;

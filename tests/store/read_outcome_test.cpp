@@ -53,7 +53,12 @@ TEST_F(ReadOutcomeTest, OidFileCauses) {
         {"version line later in the file", "NOTE\r\nSELF00000004\r\nVERS2022\r\n", ReadStatus::Ok,
          ""},
         {"empty file", "", ReadStatus::NotARecord, "empty file"},
-        {"only Ctrl-Z", "\x1aVERS2022\r\n", ReadStatus::NotARecord, "empty file"},
+        {"only Ctrl-Z", "\x1a\r\n\x1a", ReadStatus::NotARecord, "empty file"},
+        // What follows the end-of-file mark would be lost on the next save.
+        {"lines after a Ctrl-Z",
+         "VERS2022\r\nSELF000000041.2\r\n\x1a"
+         "CHLD000000051.2.1\r\n",
+         ReadStatus::NotWhole, "it holds more after its end-of-file mark (Ctrl-Z)"},
         {"CR LF converted to LF", LfOnly(Fixture("oid_example.OID")), ReadStatus::NotARecord,
          "lines end in LF, not CR LF"},
         {"RA file", Fixture("ra_example.RA_"), ReadStatus::NotARecord,
@@ -118,7 +123,7 @@ TEST_F(ReadOutcomeTest, FilesThatCannotBeReadAndNoMemory) {
         {"missing directory", TryReadRaFile("nodir/00000001.RA_", ra), ReadStatus::CannotOpen,
          "Path not found"},
         {"a directory", TryReadOidFile("00000005.OID", rec), ReadStatus::CannotOpen,
-         "File access denied"},
+         "a directory, not a regular file"},
         {"read error",
          [&] {
              FailingFileOps ops(FileCall::Read, EIO);
@@ -200,7 +205,7 @@ std::string ReadHugeFile(const std::string& name, const std::string& expectedDes
     });
 }
 
-TEST_F(ReadOutcomeTest, SparseFileOfGigabytesIsReadInBoundedMemory) {
+TEST_F(ReadOutcomeTest, SparseFileOfGigabytesIsRefusedUnread) {
     const std::string head = "VERS2022\r\nSELF000000071.2\r\n";
     const std::string tail = "\r\nDESCend\r\n";
     const off_t size = (off_t{9} << 30) / 2; // past what 32 bits can count
@@ -217,8 +222,8 @@ TEST_F(ReadOutcomeTest, SparseFileOfGigabytesIsReadInBoundedMemory) {
     struct stat st {};
     ASSERT_EQ(::stat("00000007.OID", &st), 0);
     if (static_cast<off_t>(st.st_blocks) * 512 >= size) GTEST_SKIP() << "no sparse files here";
-    // The zeros before and after the tail are two long lines, cut; the tail's line is read.
-    NODARIA_EXPECT_CHILD(ReadHugeFile("00000007.OID", "end", 2));
+    // No record is that large: refused before a byte is read.
+    EXPECT_EQ(ReadHugeFile("00000007.OID", "end", 2), "outcome: too large to be a record");
 }
 
 TEST_F(ReadOutcomeTest, LongLinesOfAPlainFileAreNotKept) {

@@ -8,7 +8,21 @@
 
 namespace nodaria {
 
-enum class FileCall { Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink };
+enum class FileCall {
+    Open,
+    Read,
+    Write,
+    Fsync,
+    Close,
+    Rename,
+    FsyncDir,
+    Unlink,
+    RenameNoReplace,
+    Link,
+    OpenAt,
+    OpenDir,
+    ReadDir
+};
 
 // Real calls, except that the nth call of one kind fails with the given errno.
 // A failing Close still releases the descriptor, as Linux does.
@@ -24,6 +38,11 @@ public:
     int Rename(const std::string& from, const std::string& to) override;
     int FsyncDir(const std::string& dir) override;
     int Unlink(const std::string& path) override;
+    int RenameNoReplace(const std::string& from, const std::string& to) override;
+    int Link(const std::string& from, const std::string& to) override;
+    int OpenAt(int dirFd, const std::string& name, int flags) override;
+    DIR* OpenDir(const std::string& dir) override;
+    dirent* ReadDir(DIR* dir) override;
     // How many calls of this kind were made, the failed one included.
     int Calls(FileCall call) const { return counts_[static_cast<int>(call)]; }
 
@@ -32,7 +51,7 @@ private:
     FileCall call_;
     int errorCode_;
     int nth_;
-    int counts_[8] = {};
+    int counts_[13] = {};
 };
 
 inline bool FailingFileOps::Fails(FileCall call) {
@@ -68,6 +87,22 @@ inline int FailingFileOps::FsyncDir(const std::string& dir) {
 }
 inline int FailingFileOps::Unlink(const std::string& path) {
     return Fails(FileCall::Unlink) ? -1 : FileOps::Unlink(path);
+}
+
+inline int FailingFileOps::RenameNoReplace(const std::string& from, const std::string& to) {
+    return Fails(FileCall::RenameNoReplace) ? -1 : FileOps::RenameNoReplace(from, to);
+}
+inline int FailingFileOps::Link(const std::string& from, const std::string& to) {
+    return Fails(FileCall::Link) ? -1 : FileOps::Link(from, to);
+}
+inline int FailingFileOps::OpenAt(int dirFd, const std::string& name, int flags) {
+    return Fails(FileCall::OpenAt) ? -1 : FileOps::OpenAt(dirFd, name, flags);
+}
+inline DIR* FailingFileOps::OpenDir(const std::string& dir) {
+    return Fails(FileCall::OpenDir) ? nullptr : FileOps::OpenDir(dir);
+}
+inline dirent* FailingFileOps::ReadDir(DIR* dir) {
+    return Fails(FileCall::ReadDir) ? nullptr : FileOps::ReadDir(dir);
 }
 
 } // namespace nodaria

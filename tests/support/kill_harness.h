@@ -51,6 +51,12 @@ public:
     int Rename(const std::string& from, const std::string& to) override {
         return Fails() ? -1 : FileOps::Rename(from, to);
     }
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        return Fails() ? -1 : FileOps::RenameNoReplace(from, to);
+    }
+    int Link(const std::string& from, const std::string& to) override {
+        return Fails() ? -1 : FileOps::Link(from, to);
+    }
     int FsyncDir(const std::string& dir) override { return Fails() ? -1 : FileOps::FsyncDir(dir); }
     int Unlink(const std::string& path) override { return Fails() ? -1 : FileOps::Unlink(path); }
     // How many counted calls were made.

@@ -67,10 +67,13 @@ std::string ReadOnlyReason(const DirectoryLock& lock) {
 } // namespace
 
 void TForm1::LockDataDirectory(const std::string& dataPath) {
+    registry_.WriteUnder(nullptr, {}, {});
     lock_.reset();
     lock_ = std::make_unique<DirectoryLock>(dataPath);
     lockedPath_ = dataPath;
     registry_.RefuseWrites(ReadOnlyReason(*lock_));
+    // Every write checks that it goes where this lock is held.
+    if (lock_->Locked()) registry_.WriteUnder(lock_.get(), "this window", ": press F5");
     SetWritable(registry_.ReadOnlyReason().empty());
 }
 
@@ -101,9 +104,11 @@ void TForm1::ReloadTree() {
     // As at start-up no record page shows, so selecting again saves nothing.
     Notebook1->setCurrentIndex(kPageOidIntro);
     // The settings file may name another directory by now: its lock decides from here on.
-    // A window left read-only tries the lock again, since its holder may have ended.
+    // A window left read-only tries the lock again, since its holder may have ended, and so
+    // does one whose lock file was removed or replaced.
     const std::string dataPath = registry_.DataPath()();
-    if (lockedPath_ != dataPath || !lock_ || !lock_->Locked()) LockDataDirectory(dataPath);
+    if (lockedPath_ != dataPath || !lock_ || !lock_->HoldsFileOf(dataPath))
+        LockDataDirectory(dataPath);
     LoadBranches(dataPath);
     int again = 1;
     for (int i = 1; i <= Outline1.Count(); ++i) {

@@ -21,11 +21,15 @@ void TForm1::Button6Click() {
     // The parent lets go of the OID before any file goes; the tree follows.
     Notes notes;
     DeletionProgressWindow progress(this, kOidPrefix + oid, LoadProgressDelayMs);
+    int toRemove = 0;
     const int files = OwnWrite(*this, [&] {
         return registry_.DeleteOid(
             OidRefOf(deleted), OidRefOf(parentItem), notes,
             [&progress](int n) { return progress.FilesExamined(n); },
-            [&progress](int n, int total) { progress.FilesRemoved(n, total); });
+            [&progress, &toRemove](int n, int total) {
+                toRemove = total;
+                progress.FilesRemoved(n, total);
+            });
     });
     if (files < 0) {
         ShowStatus(std::string(kOidPrefix) + oid + " was not deleted");
@@ -34,7 +38,12 @@ void TForm1::Button6Click() {
 
     Outline1.SetSelectedIndex(parentItem.Index());
     Outline1.DeleteItem(deleted.Index());
-    ShowStatus("Deleted " + GroupThousands(files) + (files == 1 ? " file" : " files"));
+    // A file that could not be removed is not counted as gone; the notes name it.
+    if (files < toRemove)
+        ShowStatus("Deleted " + GroupThousands(files) + " of " + GroupThousands(toRemove) +
+                   " files; " + GroupThousands(toRemove - files) + " could not be removed");
+    else
+        ShowStatus("Deleted " + GroupThousands(files) + (files == 1 ? " file" : " files"));
     ShowNotes(notes);
 }
 

@@ -25,7 +25,9 @@ void TForm1::Button8Click() {
     Outline1.DeleteItem(ra.Index());
     // The stored name, not the caption, is what the choice list was filled from.
     if (result.RemovedName) RaChoiceRemove(ComboBox1, *result.RemovedName);
-    ShowStatus(result.FileDeleted ? "Deleted " + fileName : fileName + " was already gone");
+    ShowStatus(result.FileDeleted          ? "Deleted " + fileName
+               : result.NotRemoved.empty() ? fileName + " was already gone"
+                                           : fileName + " could not be removed");
     ShowNotes(notes);
 }
 
