@@ -114,7 +114,7 @@ int RunShow(Context& context, const std::vector<std::string>& args) {
         Print(loaded.IsOid(index) ? OidPageText(loaded, index) : RaPageText(loaded, index));
         std::fprintf(stderr, "nodaria-cli show: %s links to no record\n",
                      Latin1ToUtf8(std::string(loaded.Tree().ItemAt(index).Text())).c_str());
-        return kOk;
+        return kFound;
     }
     std::fprintf(stderr, "nodaria-cli show: no OID or RA %s\n", parsed.positionals.front().c_str());
     return kFound;
@@ -131,7 +131,7 @@ const Command kShowCommand = {
     "OID is a dotted OID, with or without \"OID:\"; RANAME an RA name, with or without \"RA:\".\n"
     "An entry that links to no record (it names a root, or a file that holds another record)\n"
     "shows as the window shows it: no file name and empty fields, with a note on standard error.\n"
-    "Exit status 1 when there is no such OID or RA.\n",
+    "Exit status 1 when there is no such OID or RA, or when it links to no record.\n",
     RunShow};
 
 } // namespace nodaria::cli

@@ -35,7 +35,8 @@ int RunTree(Context& context, const std::vector<std::string>& args) {
         out += Latin1ToUtf8(tree.Lines(i - 1).substr(static_cast<std::size_t>(top - 1))) + "\n";
     }
     Print(out);
-    return kOk;
+    // The records skipped were named on standard error; the tree printed misses them.
+    return loaded.Failures() > 0 ? kFound : kOk;
 }
 
 } // namespace
@@ -45,7 +46,9 @@ const Command kTreeCommand = {
     "Prints the registry's tree as the window shows it after start-up: one caption a line,\n"
     "indented by one tab per level below the branch item, the \"Object Identifiers\" branch\n"
     "and then the \"Registration Authorities\" branch. With OID only the subtree of OID, its\n"
-    "caption first and without a tab; exit status 1 when it is not in the registry.\n"
+    "caption first and without a tab; exit status 1 when it is not in the registry, or when\n"
+    "records could not be read (each is named on standard error), so the tree printed misses\n"
+    "them.\n"
     "\n"
     "  --depth N   show only N levels below the branch items, or below OID (0: those alone)\n",
     RunTree};

@@ -63,6 +63,7 @@ public:
         CheckRaRoot();
         CheckRas();
         CheckOrphans();
+        CheckSameOids();
 
         CheckReport report;
         report.records = static_cast<int>(scan_.oids.size() + scan_.ras.size());
@@ -95,6 +96,9 @@ private:
             Add(file.name, "bad-date", bad);
         if (file.fileId == kRootFileId && Unreadable(file))
             Add(file.name, "unreadable", file.outcome.Cause + ": its branch shows empty");
+        if (file.outcome.Status == ReadStatus::NotWhole)
+            Add(file.name, "not-whole",
+                file.outcome.Cause + ": the window shows it read-only and never saves it");
         for (const int line : file.longLines)
             Add(file.name, "long-line",
                 "line " + std::to_string(line) + " is over 255 characters and is cut when read");
@@ -299,6 +303,36 @@ private:
             if (file.fileId == kRootFileId || listedRas_.count(file.fileId)) continue;
             Add(file.name, "orphan", "the RA root does not list it");
         }
+    }
+
+    // Two entries of one parent with one OID make two records of it, and deleting one would
+    // once take the other's subtree; two files holding one OID anywhere are worth a look too.
+    void CheckSameOids() {
+        std::vector<std::pair<std::string_view, std::size_t>> held; // OID, file
+        for (std::size_t i = 0; i < scan_.oids.size(); ++i) {
+            const ScannedFile& file = scan_.oids[i];
+            if (!file.oid || Unreadable(file)) continue;
+            if (file.fileId != kRootFileId) held.emplace_back(file.oid->Oid, i);
+            // Children come sorted in arc order, so entries of one OID lie side by side.
+            const StringList& children = file.oid->Children;
+            for (std::size_t k = 1; k < children.size(); ++k)
+                if (Tail(children[k]) == Tail(children[k - 1]) &&
+                    FileIdOf(children[k]) != FileIdOf(children[k - 1]))
+                    Add(file.name, "duplicate-oid",
+                        "lists " + std::string(Tail(children[k])) + " twice: as " +
+                            OidName(FileIdOf(children[k - 1])) + " and as " +
+                            OidName(FileIdOf(children[k])));
+        }
+        // By OID, then by file name, so the later file is the one named.
+        std::sort(held.begin(), held.end(), [this](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first
+                                      : scan_.oids[a.second].name < scan_.oids[b.second].name;
+        });
+        for (std::size_t k = 1; k < held.size(); ++k)
+            if (held[k].first == held[k - 1].first && !held[k].first.empty())
+                Add(scan_.oids[held[k].second].name, "same-oid",
+                    "holds OID " + std::string(held[k].first) + ", as " +
+                        scan_.oids[held[k - 1].second].name + " does");
     }
 
     // Holds no record at all; a bad date or SELF number is reported in the file itself.

@@ -50,7 +50,7 @@ Registry::SavedPage Registry::SaveOidPage(const OidRef& ref, const OidPage& show
     const auto rec = ReadOidForWrite(PathOf(name), ref, notDone);
     const MergeResult merged = MergeOidEdits(shown, edited, *rec);
     if (!merged.Changed) return {};
-    WriteRecord<OidDef, WriteOidFile>(PathOf(name), name, *rec, notDone, notes);
+    WriteRecord<OidDef, WriteOidFile>(WritingPath(notDone) + name, name, *rec, notDone, notes);
     return {true, merged.Overruled};
 }
 
@@ -67,7 +67,7 @@ Registry::SavedPage Registry::SaveRaPage(const RaRef& ref, const RaPage& shown,
                               notDone);
     const MergeResult merged = MergeRaEdits(shown, edited, *rec);
     if (!merged.Changed) return {};
-    WriteRecord<RaDef, WriteRaFile>(PathOf(name), name, *rec, notDone, notes);
+    WriteRecord<RaDef, WriteRaFile>(WritingPath(notDone) + name, name, *rec, notDone, notes);
     return {true, merged.Overruled};
 }
 

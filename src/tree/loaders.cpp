@@ -2,6 +2,7 @@
 
 #include "store/numbering.h"
 #include "store/settings.h"
+#include "store/store_error.h"
 #include "store/vocabulary.h"
 #include "text/natural_order.h"
 #include "text/text.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -45,8 +47,8 @@ struct ReadResult {
     std::string Cause;
 };
 
-// A missing file (or a directory of its name) is no failure; any other file that does not
-// read as a record is, with its cause. A record of another version that carries its number
+// A missing file is no failure; any other file that does not read as a record is, with its
+// cause (a directory of its name too). A record of another version that carries its number
 // reads as it always has.
 template <class Def>
 ReadResult ReadRecord(const std::string& fileName, Def& rec,
@@ -56,7 +58,8 @@ ReadResult ReadRecord(const std::string& fileName, Def& rec,
     if (outcome.Status == ReadStatus::NotARecord && rec.FileId.size() == 8 &&
         IsAllDigits(rec.FileId))
         return {};
-    if (outcome.Status == ReadStatus::CannotOpen && !FileExists(fileName))
+    if (outcome.Status == ReadStatus::CannotOpen &&
+        (outcome.ErrorCode == ENOENT || outcome.ErrorCode == ENOTDIR))
         return {ReadState::Absent, {}};
     return {ReadState::Failed, outcome.Cause};
 }
@@ -66,7 +69,12 @@ template <class Def>
 ReadResult ReadRootRecord(const std::string& name, Def& rec,
                           ReadOutcome (*read)(const std::string&, Def&),
                           const DataPathSource& dataPath) {
-    if (!FileExists(dataPath() + name)) return {ReadState::Absent, {}};
+    // Only a name that is not there is absent: a root that cannot be looked at is a failure.
+    try {
+        if (StatEntry(dataPath() + name) == EntryState::Absent) return {ReadState::Absent, {}};
+    } catch (const EInOutError& e) {
+        return {ReadState::Failed, e.what()};
+    }
     return ReadRecord(dataPath() + name, rec, read);
 }
 

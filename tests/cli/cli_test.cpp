@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ using test::CliRun;
 using test::RecordBytes;
 using test::RegistryDir;
 using test::RunCli;
+using test::RunCliWatched;
+using test::WatchedRun;
 
 // Natural order of RAs, arc order of children, a draft, an entry whose file is missing.
 void WriteRegistry(const RegistryDir& dir) {
@@ -71,6 +74,56 @@ std::vector<std::string> LoadersTree(const RegistryDir& work) {
     for (int k = 0; k < tree.Count(); ++k)
         lines.push_back(tree.Lines(k));
     return lines;
+}
+
+// A record name that is a device, a FIFO or a sparse file of gigabytes holds no record: every
+// command that reads it says what it is, soon and without taking its size in memory, and
+// exits as for any record it could not read.
+TEST(Cli, ADeviceAFifoAndAHugeFileUnderRecordNamesAreRefusedUnread) {
+    RegistryDir work;
+    work.Write("00000000.OID",
+               RecordBytes({"VERS2022", "SELF00000000", "SUPR00000000", "CHLD000000011",
+                            "CHLD000000022", "CHLD000000033", "DRFT0"}));
+    std::filesystem::create_symlink("/dev/zero", work.Path() + "00000001.OID");
+    ASSERT_EQ(::mkfifo((work.Path() + "00000002.OID").c_str(), 0644), 0);
+    {
+        const int fd = ::open((work.Path() + "00000003.OID").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const bool grown = ::ftruncate(fd, off_t{2} << 30) == 0;
+        ::close(fd);
+        if (!grown) GTEST_SKIP() << "the file system takes no file of 2 GB";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((work.Path() + "00000003.OID").c_str(), &st), 0);
+    if (static_cast<off_t>(st.st_blocks) * 512 >= st.st_size) GTEST_SKIP() << "no sparse files";
+    work.Write("add.cfg", "OID = 1 3 6\n");
+
+    constexpr long kBound = 400L << 20; // a sanitized run's own memory, and far below 2 GB
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {{{"check"}, 1}, {{"tree"}, 1}, {{"show", "1"}, -1}, {{"import", "add.cfg"}, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const WatchedRun watched = RunCliWatched(
+            [&] {
+                std::vector<std::string> args{"--data", work.Dir()};
+                args.insert(args.end(), c.args.begin(), c.args.end());
+                return args;
+            }(),
+            work.Dir(), kBound, 30);
+        ASSERT_FALSE(watched.killed) << "peak " << watched.peakRss;
+        EXPECT_LT(watched.peakRss, kBound);
+        const std::string told = watched.run.out + watched.run.err;
+        if (c.args.front() != "show" && c.args.front() != "import") {
+            EXPECT_NE(told.find("a device, not a regular file"), std::string::npos) << told;
+            EXPECT_NE(told.find("a FIFO, not a regular file"), std::string::npos) << told;
+            EXPECT_NE(told.find("too large to be a record"), std::string::npos) << told;
+        }
+        if (c.status >= 0) {
+            EXPECT_EQ(watched.run.status, c.status) << told;
+        }
+    }
 }
 
 TEST(Cli, HelpVersionAndUsageErrors) {
@@ -210,7 +263,7 @@ TEST(Cli, ARecordThatCannotBeReadIsNamedAndNeverExportedAsIfItWereNot) {
     data.Write("00000004.OID", RecordBytes({"VERS2022", "SELF000000041.3.6", "SUPR000000031.3",
                                             "ASN1dod", "DRFT0", "CDAT2024-13-01"}));
     const CliRun tree = RunCli({"--data", data.Dir(), "tree"});
-    EXPECT_EQ(tree.status, 0);
+    EXPECT_EQ(tree.status, 1); // the tree printed misses it
     EXPECT_NE(tree.err.find("00000004.OID: CDAT line: Invalid argument to date encode (skipped)"),
               std::string::npos)
         << tree.err;
@@ -327,7 +380,7 @@ TEST(Cli, ShowTakesWhatTreePrintsForALinkToNoRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arg);
         const CliRun run = RunCli({"--data", data.Dir(), "show", c.arg});
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 1) << run.err; // shown, but no record was found
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, "nodaria-cli show: " + std::string(c.note) + "\n");
     }

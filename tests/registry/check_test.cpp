@@ -100,6 +100,23 @@ std::vector<FindingCase> FindingCases() {
         {"Cycle",
          {{"00000003.OID", leaf("000000031.3", "CHLD000000011.3.1")}},
          {{"00000003.OID", "cycle", "links 00000001.OID (1.3.1), which lies above it"}}},
+        // Deleting one would once take the other's subtree.
+        {"TwoEntriesOfOneParentWithOneOid",
+         {{kRoot, root + "CHLD000000091\r\n"},
+          {"00000009.OID", RecordBytes({"VERS2022", "SELF000000091", "SUPR00000000", "DRFT0"})}},
+         {{kRoot, "duplicate-oid", "lists 1 twice: as 00000001.OID and as 00000009.OID"},
+          {"00000009.OID", "same-oid", "holds OID 1, as 00000001.OID does"}}},
+        {"AnOrphanHoldingALinkedRecordsOid",
+         {{"00000009.OID", RecordBytes({"VERS2022", "SELF000000091.3", "SUPR000000011"})}},
+         {{"00000009.OID", "orphan", "no record links it"},
+          {"00000009.OID", "same-oid", "holds OID 1.3, as 00000003.OID does"}}},
+        {"ARecordNotReadWhole",
+         {{"00000003.OID", "VERS2022\r\nSELF000000031.3\r\nSUPR000000011\r\n\x1a"
+                           "CHLD000000091.3.1\r\n"}},
+         {{"00000001.OID", "missing-file",
+           "links 00000003.OID (1.3), which cannot be read: it holds more after its end-of-file "
+           "mark (Ctrl-Z)"},
+          {"00000003.OID", "not-whole", "the window shows it read-only and never saves it"}}},
         {"OrphanThatNothingLinks",
          {{"00000009.OID", RecordBytes({"VERS2022", "SELF000000092.5", "SUPR000000022"})}},
          {{"00000009.OID", "orphan", "no record links it"}}},

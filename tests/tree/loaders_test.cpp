@@ -603,10 +603,22 @@ TEST_F(LoaderTest, ProgressCountsEveryRecordFileReadFromTheRootOn) {
 TEST_F(LoaderTest, MissingFilesAreNoFailure) {
     WriteOid(0, "", {"000000012.1", "000000022.2"});
     WriteOid(2, "2.2", {});
-    fs::create_directory(DataFile("00000001.OID"));
     LoadOid();
     EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.2"));
     EXPECT_THAT(report.Failures, IsEmpty());
+}
+
+// A directory under a record's name is no missing file: it is listed, so its subtree is not
+// left out unseen.
+TEST_F(LoaderTest, ADirectoryUnderARecordNameIsAFailure) {
+    WriteOid(0, "", {"000000012.1", "000000022.2"});
+    WriteOid(2, "2.2", {});
+    fs::create_directory(DataFile("00000001.OID"));
+    LoadOid();
+    EXPECT_THAT(AllLines(tree), ElementsAre("Object Identifiers", "\tOID:2.1", "\tOID:2.2"));
+    ASSERT_EQ(report.Failures.size(), 1U);
+    EXPECT_EQ(report.Failures[0].FileName, "00000001.OID");
+    EXPECT_EQ(report.Failures[0].Cause, "a directory, not a regular file");
 }
 
 // Deeper than the tree nests: the record at level 257 is listed and skipped with everything

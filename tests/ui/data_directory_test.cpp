@@ -169,6 +169,51 @@ TEST_F(DataDirectoryTest, F5TakesTheLockOfTheDirectoryTheSettingsNameNow) {
     EXPECT_EQ(FindItem(f, "OID:1"), 0);
 }
 
+// While the window is open the settings file comes to name another directory, and then the
+// lock file of its own is removed and taken by another program (as a clean of the directory
+// and an import do): nothing is written anywhere, and each refusal says so, until F5 takes
+// the lock that holds now.
+TEST_F(DataDirectoryTest, WritesStopWhileTheLockHeldIsNotTheDataPathsUntilF5) {
+    TForm1& f = Start();
+    QApplication::processEvents();
+    const TempDir elsewhere;
+    const std::string other = elsewhere.Dir();
+    const std::string settings = reg.Read("NODARIA.INI");
+    reg.WriteRaw("NODARIA.INI", "[SETTINGS]\r\nDATAPATH=" + other + "\r\n");
+    const auto before = Snapshot(reg);
+    const auto told = [&](const std::string& text) {
+        return ::testing::PrintToString(dialogs.boxes).find(text) != std::string::npos;
+    };
+
+    Click(FindItem(f, "OID:2"));
+    TypeAndEnter(f.Edit1, "5");
+    EXPECT_TRUE(
+        told("NODARIA.INI now names " + other + ", which this window has not locked: press F5"))
+        << ::testing::PrintToString(dialogs.boxes);
+    EXPECT_EQ(std::filesystem::directory_iterator(other), std::filesystem::directory_iterator());
+    EXPECT_EQ(Snapshot(reg), before);
+
+    reg.WriteRaw("NODARIA.INI", settings);
+    std::filesystem::remove(reg.Path(kLockFileName));
+    auto held = std::make_unique<DirectoryLock>(reg.Dir());
+    ASSERT_TRUE(held->Locked());
+    const auto kept = Snapshot(reg);
+    dialogs.boxes.clear();
+    f.Edit1->clear();
+    TypeAndEnter(f.Edit1, "5");
+    EXPECT_TRUE(told(reg.Dir() + kLockFileName + " is no longer the lock file this window holds"))
+        << ::testing::PrintToString(dialogs.boxes);
+    EXPECT_EQ(Snapshot(reg), kept);
+
+    held.reset();
+    QTest::keyClick(&f, Qt::Key_F5);
+    dialogs.boxes.clear();
+    Click(FindItem(f, "OID:2"));
+    f.Edit1->clear();
+    TypeAndEnter(f.Edit1, "5");
+    EXPECT_EQ(dialogs.Texts(Box::Info), std::vector<std::string>{"Created: OID:2.5"});
+}
+
 // F5 saves the page's pending edit, then shows what another program added, on the same item.
 TEST_F(DataDirectoryTest, F5SavesThePageAndLoadsTheTreeAnew) {
     TForm1& f = Start();
