@@ -1,5 +1,6 @@
 #include "text/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,15 +47,25 @@ std::string Short(std::string s) {
 }
 
 std::string TrimBlanks(const std::string& s) {
-    const std::string t = Short(s);
-    std::size_t first = 0;
-    while (first < t.size() && IsBlank(t[first]))
-        ++first;
-    if (first == t.size()) return {};
-    std::size_t last = t.size();
-    while (IsBlank(t[last - 1]))
-        --last;
-    return t.substr(first, last - first);
+    return std::string(StripBlanks(Short(s)));
+}
+
+std::string_view StripBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+StringList SplitAtBlanks(std::string_view s) {
+    StringList words;
+    for (s = StripBlanks(s); !s.empty(); s = StripBlanks(s)) {
+        const auto end = std::find_if(s.begin(), s.end(), IsBlank);
+        words.emplace_back(s.begin(), end);
+        s.remove_prefix(static_cast<std::size_t>(end - s.begin()));
+    }
+    return words;
 }
 
 std::string PadLeft(const std::string& s, int width, char fill) {
@@ -68,12 +79,9 @@ std::string PadNumber(std::int32_t n, int width) {
     return PadLeft(std::to_string(n), width, '0');
 }
 
-bool IsAllDigits(const std::string& s) {
-    const std::string t = Short(s);
-    if (t.empty()) return false;
-    for (char c : t)
-        if (!IsAsciiDigit(c)) return false;
-    return true;
+bool IsAllDigits(std::string_view s) {
+    s = s.substr(0, kShortMax);
+    return !s.empty() && std::all_of(s.begin(), s.end(), IsAsciiDigit);
 }
 
 void SplitText(const std::string& s, StringList& list, const std::string& delimiter) {

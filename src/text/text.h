@@ -49,9 +49,15 @@ std::string DirectoryPart(const std::string& path);
 std::string Short(std::string s);
 
 std::string TrimBlanks(const std::string& s);
+// Blanks off both ends of the whole text, without the cut to 255: for the lines of a list
+// read in, which may be longer than any stored text.
+std::string_view StripBlanks(std::string_view s);
+// The runs of s between blanks, in order.
+StringList SplitAtBlanks(std::string_view s);
 std::string PadLeft(const std::string& s, int width, char fill);
 std::string PadNumber(std::int32_t n, int width);
-bool IsAllDigits(const std::string& s);
+// Whether the first 255 bytes are one digit or more and nothing else.
+bool IsAllDigits(std::string_view s);
 void SplitText(const std::string& s, StringList& list, const std::string& delimiter);
 std::string FileIdOf(const std::string& s);
 std::string TailOf(const std::string& s);

@@ -553,6 +553,22 @@ TEST(Import, AByteOrderMarkBeforeEitherListIsSkipped) {
     EXPECT_EQ(cfg.oids[0].dotted, "2.5");
 }
 
+// A list's lines are no short strings: an encoding in hex runs past 255 characters.
+TEST(Import, ALongDumpAsn1LineIsReadWhole) {
+    std::string dotted = "2.999", der = "88 37";
+    for (int k = 0; k < 100; ++k)
+        dotted += ".1", der += " 01";
+    const std::string line = "OID = 06 66 " + der; // 102 bytes
+    ASSERT_GT(line.size(), 255u);
+    const ImportList list =
+        ParseImportList("OID =\t2 5 \r\n" + line + "\t\r\nDescription = \tlong one  \n", "cfg");
+    ASSERT_EQ(list.oids.size(), 2u);
+    EXPECT_EQ(list.oids[0].dotted, "2.5");
+    EXPECT_EQ(list.oids[1].dotted, dotted);
+    EXPECT_EQ(list.oids[1].description, "long one");
+    EXPECT_EQ(list.oids[1].asn1Ids, (StringList{"long"}));
+}
+
 TEST(Import, ReadsUtf8AsLatin1AndCsvLineBreaksAsTheRecordsBreaks) {
     const ImportList list = ParseImportList(
         "oid,identifiers,title,description,ra,draft,created,updated,contact,email,phone\r\n"

@@ -1,5 +1,6 @@
 #include "text/text.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,6 +39,26 @@ TEST(TrimBlanks, WorksOnTheShortStringOnly) {
     // The blanks after byte 255 are cut away before trimming; the ones inside remain.
     const std::string s = std::string(254, 'a') + "  b";
     EXPECT_EQ(TrimBlanks(s), std::string(254, 'a'));
+}
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(StripBlanks, TakesTheSameBlanksOffTheWholeText) {
+    const std::string longLine = " " + std::string(300, 'a') + " b\t";
+    EXPECT_EQ(StripBlanks(longLine), std::string(300, 'a') + " b");
+    EXPECT_EQ(StripBlanks(std::string("\0\x01x\x1f\x20", 5)), "x");
+    EXPECT_EQ(StripBlanks("\xA0x\xFF "), "\xA0x\xFF");
+    EXPECT_EQ(StripBlanks(" \r\n"), "");
+}
+
+TEST(SplitAtBlanks, GivesTheRunsBetweenBlanks) {
+    EXPECT_THAT(SplitAtBlanks(""), IsEmpty());
+    EXPECT_THAT(SplitAtBlanks(" \t "), IsEmpty());
+    EXPECT_THAT(SplitAtBlanks("a"), ElementsAre("a"));
+    EXPECT_THAT(SplitAtBlanks("\tid-one  id-two\r\nthree "),
+                ElementsAre("id-one", "id-two", "three"));
+    EXPECT_THAT(SplitAtBlanks("x\xA0y"), ElementsAre("x\xA0y"));
 }
 
 struct PadCase {
@@ -79,6 +100,9 @@ TEST(IsAllDigits, NeedsAtLeastOneDigitAndNothingElse) {
     EXPECT_FALSE(IsAllDigits("1:"));
     EXPECT_TRUE(IsAllDigits("007"));
     EXPECT_TRUE(IsAllDigits("0"));
+    // Like every short-string test, it looks at the first 255 bytes alone.
+    EXPECT_TRUE(IsAllDigits(std::string(255, '1') + "x"));
+    EXPECT_FALSE(IsAllDigits(std::string(254, '1') + "x"));
 }
 
 struct SplitCase {
