@@ -1,6 +1,7 @@
 #pragma once
 // What the commands of nodaria-cli share: the data directory, arguments, output.
 
+#include "registry/registry.h"
 #include "store/vocabulary.h"
 #include "tree/loaded_tree.h"
 
@@ -94,6 +95,12 @@ class CommandTree : public LoadedTree {
 public:
     explicit CommandTree(const std::string& dataPath);
     std::size_t Failures() const { return Report().Failures.size(); }
+    // The registry of the tree's directory: the pages of its items are read through it, by
+    // their bare file names (FileNameOf), as the window reads them.
+    const Registry& Records() const { return registry_; }
+
+private:
+    Registry registry_;
 };
 
 // "OID:1.3" and "1.3" give "1.3"; "RA:ACME" gives "ACME".

@@ -1,7 +1,6 @@
 #include "cli/cli.h"
 #include "registry/notation.h"
 #include "registry/utf8.h"
-#include "store/oid_file.h"
 
 #include <cstdio>
 
@@ -46,9 +45,9 @@ int RunEncode(Context& context, const std::vector<std::string>& args) {
     const auto firstIdentifier = [&](const std::string& prefix) {
         const int index = loaded.FindOid(prefix);
         if (index == 0) return std::string();
-        OidDef rec;
-        TryReadOidFile(loaded.FileOf(index), rec);
-        return rec.Asn1Ids.empty() ? std::string() : rec.Asn1Ids.front();
+        ReadOutcome read;
+        const OidPage page = loaded.Records().TryReadOidPage(loaded.FileNameOf(index), read);
+        return page.Asn1Ids.empty() ? std::string() : page.Asn1Ids.front();
     };
     Print("DER: " + der + "\nASN.1: " + Latin1ToUtf8(Asn1ValueNotation(dotted, firstIdentifier)) +
           "\n");

@@ -16,39 +16,47 @@ namespace {
 // The arc whose children the PEN layout lists when no OID is given.
 const char* const kEnterprises = "1.3.6.1.4.1";
 
-template <class Def, class Read> Def ReadRecord(const std::string& fileName, Read read) {
-    Def rec;
-    const ReadOutcome outcome = read(fileName, rec);
-    if (!outcome.Ok()) throw EInOutError(0, outcome.Cause, fileName);
+// A record that does not read ends the export, which would pass for the registry without it.
+void Check(const ReadOutcome& outcome, const CommandTree& loaded, const std::string& fileName) {
+    if (!outcome.Ok()) throw EInOutError(0, outcome.Cause, loaded.DataPath() + fileName);
+}
+
+OidDef ReadOidRecord(const CommandTree& loaded, const std::string& fileName) {
+    OidDef rec;
+    Check(loaded.Records().TryReadOid(fileName, rec), loaded, fileName);
     return rec;
 }
 
-ExportedOid ReadOid(LoadedTree& loaded, int index, const std::string& dotted) {
-    // By the item's number: the OID branch item stands for the root record, too.
-    const std::string file =
-        loaded.DataPath() + RecordFileName(RecordKind::Oid, loaded.Tree().ItemAt(index).Data);
-    return ExportedOidOf(dotted, ReadRecord<OidDef>(file, TryReadOidFile));
+RaDef ReadRaRecord(const CommandTree& loaded, const std::string& fileName) {
+    RaDef rec;
+    Check(loaded.Records().TryReadRa(fileName, rec), loaded, fileName);
+    return rec;
 }
 
-std::vector<ExportedRa> ReadRas(LoadedTree& loaded) {
+ExportedOid ReadOid(CommandTree& loaded, int index, const std::string& dotted) {
+    // By the item's number: the OID branch item stands for the root record, too.
+    const std::string file = RecordFileName(RecordKind::Oid, loaded.Tree().ItemAt(index).Data);
+    return ExportedOidOf(dotted, ReadOidRecord(loaded, file));
+}
+
+std::vector<ExportedRa> ReadRas(CommandTree& loaded) {
     std::vector<ExportedRa> ras;
     TOutline& tree = loaded.Tree();
     for (int i = 1; i <= tree.Count(); ++i) {
         if (!loaded.IsRa(i) || tree.ItemAt(i).Link() == ItemLink::Missing) continue;
-        ras.push_back(
-            ExportedRaOf(loaded.KeyOf(i), ReadRecord<RaDef>(loaded.FileOf(i), TryReadRaFile)));
+        ras.push_back(ExportedRaOf(loaded.KeyOf(i), ReadRaRecord(loaded, loaded.FileNameOf(i))));
     }
     return ras;
 }
 
 // The first identifiers of the OIDs above an item, read from their records.
-std::unordered_map<std::string, std::string> IdentifiersAbove(LoadedTree& loaded, int index) {
+std::unordered_map<std::string, std::string> IdentifiersAbove(CommandTree& loaded, int index) {
     std::unordered_map<std::string, std::string> ids;
     const TreeItem* item = loaded.Tree().ItemAt(index).Parent();
     for (; item != nullptr && item->Index() > 0; item = item->Parent()) {
         const int i = item->Index();
         if (!loaded.IsOid(i) || item->Link() == ItemLink::Missing) continue;
-        auto rec = ReadRecord<OidDef>(loaded.FileOf(i), TryReadOidFile);
+        const auto rec = ReadOidRecord(loaded, loaded.FileNameOf(i));
         if (!rec.Asn1Ids.empty()) ids.emplace(loaded.KeyOf(i), rec.Asn1Ids.front());
     }
     return ids;
@@ -61,7 +69,7 @@ struct Options {
     std::optional<std::string> oid; // Latin-1, without the prefix
 };
 
-int WriteHtml(LoadedTree& loaded, const Options& options, int first, int last) {
+int WriteHtml(CommandTree& loaded, const Options& options, int first, int last) {
     TOutline& tree = loaded.Tree();
     SiteInput site;
     site.drafts = options.drafts;
@@ -89,7 +97,7 @@ int WriteHtml(LoadedTree& loaded, const Options& options, int first, int last) {
     return kOk;
 }
 
-int WritePen(LoadedTree& loaded, const Options& options) {
+int WritePen(CommandTree& loaded, const Options& options) {
     TOutline& tree = loaded.Tree();
     const std::string arc = options.oid.value_or(kEnterprises);
     const int index = loaded.FindOid(arc);

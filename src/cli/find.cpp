@@ -1,7 +1,5 @@
 #include "cli/cli.h"
 #include "registry/utf8.h"
-#include "store/oid_file.h"
-#include "store/ra_file.h"
 
 #include <cstdio>
 #include <optional>
@@ -57,19 +55,22 @@ int RunFind(Context& context, const std::vector<std::string>& args) {
             match = key.compare(0, prefix.size(), prefix) == 0;
             // An item bound to no record has its caption alone.
             if (!match && tree.ItemAt(i).IsBound()) {
-                OidDef rec;
-                TryReadOidFile(loaded.FileOf(i), rec);
-                match = Contains(rec.Description, needle);
-                for (const auto& id : rec.Asn1Ids)
+                // What reads of a bad record is searched, as the window searches it.
+                ReadOutcome read;
+                const OidPage page = loaded.Records().TryReadOidPage(loaded.FileNameOf(i), read);
+                match = Contains(page.Title, needle);
+                for (const auto& line : page.MemoLines)
+                    match = match || Contains(line, needle);
+                for (const auto& id : page.Asn1Ids)
                     match = match || Contains(id, needle);
             }
         } else if (loaded.IsRa(i)) {
             match = Contains(key, raName);
             if (!match && tree.ItemAt(i).IsBound()) {
-                RaDef rec;
-                TryReadRaFile(loaded.FileOf(i), rec);
-                match = Contains(rec.ContactName, needle) || Contains(rec.ContactEmail, needle) ||
-                        Contains(rec.ContactPhone, needle);
+                ReadOutcome read;
+                const RaPage page = loaded.Records().TryReadRaPage(loaded.FileNameOf(i), read);
+                match = Contains(page.ContactName, needle) || Contains(page.ContactEmail, needle) ||
+                        Contains(page.ContactPhone, needle);
             }
         }
         if (match) out += Latin1ToUtf8(key + "\t" + std::string(tree.ItemAt(i).Text())) + "\n";

@@ -1,8 +1,6 @@
 #include "cli/cli.h"
-#include "registry/export.h"
+#include "registry/page_merge.h"
 #include "registry/utf8.h"
-#include "store/oid_file.h"
-#include "store/ra_file.h"
 #include "store/store_error.h"
 
 namespace nodaria::cli {
@@ -10,16 +8,6 @@ namespace {
 
 void Field(std::string& out, const char* label, const std::string& value) {
     out += std::string(label) + " " + Latin1ToUtf8(value) + "\n";
-}
-
-// Each line of a multi-line value as a field of its own; an empty value still shows.
-void Lines(std::string& out, const char* label, const std::string& value) {
-    std::size_t pos = 0;
-    do {
-        const auto crlf = value.find("\r\n", pos);
-        Field(out, label, value.substr(pos, crlf == std::string::npos ? crlf : crlf - pos));
-        pos = crlf == std::string::npos ? crlf : crlf + 2;
-    } while (pos != std::string::npos);
 }
 
 // An item that links to no record shows its page empty and without a file name, as the
@@ -30,38 +18,39 @@ bool Linked(CommandTree& loaded, int index) {
 
 // The OID page's fields in its order.
 std::string OidPageText(CommandTree& loaded, int index) {
-    OidDef rec;
     const bool linked = Linked(loaded, index);
+    OidPage page = OidPageOf(OidDef{});
     if (linked) {
-        const ReadOutcome read = TryReadOidFile(loaded.FileOf(index), rec);
+        ReadOutcome read;
+        page = loaded.Records().TryReadOidPage(loaded.FileNameOf(index), read);
         if (!read.Ok()) throw EInOutError(0, read.Cause, loaded.FileOf(index));
     }
-    std::string title, rest;
-    SplitDescription(rec.Description, title, rest);
     std::string out;
-    Field(out, "Filename:",
-          linked ? RecordFileName(RecordKind::Oid, loaded.Tree().ItemAt(index).Data) : "");
+    Field(out, "Filename:", linked ? loaded.FileNameOf(index) : "");
     Field(out, "OID:", loaded.KeyOf(index));
-    if (rec.Asn1Ids.empty()) Field(out, "ASN.1 ID:", "");
-    for (const auto& id : rec.Asn1Ids)
+    if (page.Asn1Ids.empty()) Field(out, "ASN.1 ID:", "");
+    for (const auto& id : page.Asn1Ids)
         Field(out, "ASN.1 ID:", id);
-    Field(out, "Draft OID:", rec.Draft ? "yes" : "no");
-    Field(out, "Title:", title);
-    Lines(out, "Additional information:", rest);
-    Field(out, "RA:", rec.Ra);
-    Field(out, "Created:", FormatIsoDate(rec.Created));
-    Field(out, "Updated:", FormatIsoDate(rec.Updated));
+    Field(out, "Draft OID:", page.Draft ? "yes" : "no");
+    Field(out, "Title:", page.Title);
+    // Each line a field of its own; an empty memo still shows.
+    if (page.MemoLines.empty()) Field(out, "Additional information:", "");
+    for (const auto& line : page.MemoLines)
+        Field(out, "Additional information:", line);
+    Field(out, "RA:", page.Ra);
+    Field(out, "Created:", page.Created);
+    Field(out, "Updated:", page.Updated);
     return out;
 }
 
 std::string RaPageText(CommandTree& loaded, int index) {
-    RaDef rec;
     const bool linked = Linked(loaded, index);
+    RaPage page = RaPageOf(RaDef{});
     if (linked) {
-        const ReadOutcome read = TryReadRaFile(loaded.FileOf(index), rec);
+        ReadOutcome read;
+        page = loaded.Records().TryReadRaPage(loaded.FileNameOf(index), read);
         // The window shows an RA whose file is missing or cannot be opened as an empty record.
         if (read.Status == ReadStatus::CannotOpen) {
-            ClearRaDef(rec);
             std::fprintf(stderr, "nodaria-cli show: %s: %s; shown empty, as the window shows it\n",
                          Latin1ToUtf8(loaded.FileOf(index)).c_str(),
                          Latin1ToUtf8(read.Cause).c_str());
@@ -70,14 +59,13 @@ std::string RaPageText(CommandTree& loaded, int index) {
         }
     }
     std::string out;
-    Field(out, "Filename:",
-          linked ? RecordFileName(RecordKind::Ra, loaded.Tree().ItemAt(index).Data) : "");
+    Field(out, "Filename:", linked ? loaded.FileNameOf(index) : "");
     Field(out, "RA:", loaded.KeyOf(index));
-    Field(out, "Created:", FormatIsoDate(rec.Created));
-    Field(out, "Name:", rec.ContactName);
-    Field(out, "E-Mail:", rec.ContactEmail);
-    Field(out, "Phone:", rec.ContactPhone);
-    Field(out, "Updated:", FormatIsoDate(rec.Updated));
+    Field(out, "Created:", page.Created);
+    Field(out, "Name:", page.ContactName);
+    Field(out, "E-Mail:", page.ContactEmail);
+    Field(out, "Phone:", page.ContactPhone);
+    Field(out, "Updated:", page.Updated);
     return out;
 }
 

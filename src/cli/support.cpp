@@ -94,7 +94,8 @@ std::string WithoutPrefix(const std::string& text, const char* prefix) {
     return text.compare(0, n, prefix) == 0 ? text.substr(n) : text;
 }
 
-CommandTree::CommandTree(const std::string& dataPath) : LoadedTree(dataPath, ReadAheadThreads()) {
+CommandTree::CommandTree(const std::string& dataPath)
+    : LoadedTree(dataPath, ReadAheadThreads()), registry_([dataPath] { return dataPath; }) {
     for (const auto& failure : Report().Failures)
         std::fprintf(stderr, "nodaria-cli: %s: %s (skipped)\n",
                      Latin1ToUtf8(DataPath() + failure.FileName).c_str(),

@@ -1,5 +1,6 @@
 #include "registry/export.h"
 
+#include "registry/page_merge.h"
 #include "registry/rules.h"
 #include "registry/site.h"
 #include "registry/utf8.h"
@@ -110,12 +111,6 @@ std::string OneLine(const std::string& latin1) {
     return Latin1ToUtf8(TrimBlanks(text));
 }
 
-void SplitDescription(const std::string& description, std::string& title, std::string& rest) {
-    const auto crlf = description.find("\r\n");
-    title = description.substr(0, crlf);
-    rest = crlf == std::string::npos ? std::string() : description.substr(crlf + 2);
-}
-
 std::string ExportCsv(const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>& ras) {
     std::string out = kHeader;
     for (const auto& o : oids) {
@@ -193,7 +188,11 @@ ExportedOid ExportedOidOf(const std::string& dotted, const OidDef& rec) {
     ExportedOid o;
     o.dotted = dotted;
     o.asn1Ids = rec.Asn1Ids;
-    SplitDescription(rec.Description, o.title, o.description);
+    // As the page shows them: the further lines joined, without a line break after the last.
+    const OidPage page = SplitDescription(rec.Description);
+    o.title = page.Title;
+    for (std::size_t k = 0; k < page.MemoLines.size(); ++k)
+        o.description += (k == 0 ? "" : "\r\n") + page.MemoLines[k];
     o.ra = rec.Ra;
     o.draft = rec.Draft;
     o.created = rec.Created;

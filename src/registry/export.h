@@ -32,9 +32,6 @@ struct ExportedRa {
     double updated = 0.0;
 };
 
-// Title and further lines of a record's description, as the page splits it.
-void SplitDescription(const std::string& description, std::string& title, std::string& rest);
-
 // RFC 4180 with a header line; the OIDs in the given (tree) order, then the RAs. A row with an
 // empty oid column is an RA. Import reads it back.
 std::string ExportCsv(const std::vector<ExportedOid>& oids, const std::vector<ExportedRa>& ras);

@@ -102,6 +102,21 @@ OidPage SplitDescription(const std::string& description) {
     return page;
 }
 
+OidPage OidPageOf(const OidDef& rec) {
+    OidPage page = SplitDescription(rec.Description);
+    page.Ra = rec.Ra;
+    page.Draft = rec.Draft;
+    page.Asn1Ids = rec.Asn1Ids;
+    page.Created = FormatIsoDate(rec.Created);
+    page.Updated = FormatIsoDate(rec.Updated);
+    return page;
+}
+
+RaPage RaPageOf(const RaDef& rec) {
+    return RaPage{rec.ContactName, rec.ContactEmail, rec.ContactPhone, FormatIsoDate(rec.Created),
+                  FormatIsoDate(rec.Updated)};
+}
+
 bool OidPageEdited(const OidPage& shown, const OidPage& edited) {
     return !SameText(shown.Ra, edited.Ra) || shown.Draft != edited.Draft ||
            !SameDescription(Description(shown), Description(edited)) ||

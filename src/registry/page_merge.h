@@ -20,8 +20,13 @@ struct MergeResult {
     std::vector<std::string> Overruled;
 };
 
-// The description's first stored line as Title, the lines after it as MemoLines.
+// The description's first stored line as Title, the lines after it as MemoLines; a line
+// break at the end starts no line, as the memo shows none.
 OidPage SplitDescription(const std::string& description);
+
+// A record's page as the window shows it: the description split, the dates as yyyy-mm-dd.
+OidPage OidPageOf(const OidDef& rec);
+RaPage RaPageOf(const RaDef& rec);
 
 // Whether the user changed any field the page saves.
 bool OidPageEdited(const OidPage& shown, const OidPage& edited);

@@ -20,23 +20,33 @@ std::string Registry::PathOf(const std::string& fileName) const {
 OidPage Registry::ReadOidPage(const std::string& fileName) const {
     OidDef rec;
     ReadOidFile(PathOf(fileName), rec);
-    OidPage page;
-    page.Ra = rec.Ra;
-    page.Draft = rec.Draft;
-    const OidPage description = SplitDescription(rec.Description);
-    page.Title = description.Title;
-    page.MemoLines = description.MemoLines;
-    page.Asn1Ids = rec.Asn1Ids;
-    page.Created = FormatIsoDate(rec.Created);
-    page.Updated = FormatIsoDate(rec.Updated);
-    return page;
+    return OidPageOf(rec);
 }
 
 RaPage Registry::ReadRaPage(const std::string& fileName) const {
     RaDef rec;
     ReadRaFile(PathOf(fileName), rec);
-    return RaPage{rec.ContactName, rec.ContactEmail, rec.ContactPhone, FormatIsoDate(rec.Created),
-                  FormatIsoDate(rec.Updated)};
+    return RaPageOf(rec);
+}
+
+OidPage Registry::TryReadOidPage(const std::string& fileName, ReadOutcome& outcome) const {
+    OidDef rec;
+    outcome = TryReadOid(fileName, rec);
+    return OidPageOf(rec);
+}
+
+RaPage Registry::TryReadRaPage(const std::string& fileName, ReadOutcome& outcome) const {
+    RaDef rec;
+    outcome = TryReadRa(fileName, rec);
+    return RaPageOf(rec);
+}
+
+ReadOutcome Registry::TryReadOid(const std::string& fileName, OidDef& rec) const {
+    return TryReadOidFile(PathOf(fileName), rec);
+}
+
+ReadOutcome Registry::TryReadRa(const std::string& fileName, RaDef& rec) const {
+    return TryReadRaFile(PathOf(fileName), rec);
 }
 
 Registry::SavedPage Registry::SaveOidPage(const OidRef& ref, const OidPage& shown,

@@ -6,6 +6,9 @@
 
 #include "registry/pages.h"
 #include "store/directory_lock.h"
+#include "store/oid_file.h"
+#include "store/ra_file.h"
+#include "store/read_outcome.h"
 #include "store/settings.h"
 #include "store/vocabulary.h"
 
@@ -69,6 +72,15 @@ public:
     // A missing file shows as an empty record.
     OidPage ReadOidPage(const std::string& fileName) const;
     RaPage ReadRaPage(const std::string& fileName) const;
+    // The same reads for a reader that goes on past a record that does not read (a command,
+    // a search): how the read ended, and the page of what was read before a failure, empty
+    // when the file did not open.
+    OidPage TryReadOidPage(const std::string& fileName, ReadOutcome& outcome) const;
+    RaPage TryReadRaPage(const std::string& fileName, ReadOutcome& outcome) const;
+    // The record itself, for a reader that needs what the page does not show (the dates as
+    // day numbers); the outcome as for the page.
+    ReadOutcome TryReadOid(const std::string& fileName, OidDef& rec) const;
+    ReadOutcome TryReadRa(const std::string& fileName, RaDef& rec) const;
     struct SavedPage {
         bool Written = false;
         // Fields the user changed that the file had changed meanwhile too: the user's value

@@ -1,5 +1,7 @@
 // Saving a page: which fields count as changed, what a save writes, and that an unchanged
 // page writes nothing.
+#include "registry/export.h"
+#include "registry/page_merge.h"
 #include "registry/registry.h"
 #include "registry/rules.h"
 #include "store/oid_file.h"
@@ -88,6 +90,34 @@ TEST_F(SaveTest, MissingFileShowsAnEmptyPage) {
     const RaPage ra = registry.ReadRaPage("00000009.RA_");
     EXPECT_EQ(ra.ContactName + ra.ContactEmail + ra.ContactPhone, "");
     EXPECT_EQ(ra.Created, "0000-00-00");
+}
+
+// The reads a command or a search makes: they tell how the read ended instead of throwing,
+// and give the page of what was read.
+TEST_F(SaveTest, TryReadsTellHowTheReadEnded) {
+    ReadOutcome read;
+    EXPECT_TRUE(registry.TryReadOidPage("00000001.OID", read) ==
+                registry.ReadOidPage("00000001.OID"));
+    EXPECT_TRUE(read.Ok());
+    EXPECT_TRUE(registry.TryReadOidPage("00000009.OID", read) ==
+                (OidPage{"", false, "", {}, {}, "0000-00-00", "0000-00-00"}));
+    EXPECT_EQ(read.Status, ReadStatus::CannotOpen);
+    dir.Write("00000002.RA_", {"VERS2024", "SELF00000002X", "CDAT2020-13-45"});
+    EXPECT_EQ(registry.TryReadRaPage("00000002.RA_", read).Created, "0000-00-00");
+    EXPECT_EQ(read.Status, ReadStatus::BadField);
+}
+
+// One split for the window, show and export: a line break at the end starts no memo line.
+TEST(RecordPage, ALineBreakAtTheEndStartsNoLine) {
+    OidDef rec;
+    rec.Description = "Title\r\none\r\n\r\ntwo\r\n";
+    const OidPage page = OidPageOf(rec);
+    EXPECT_EQ(page.Title, "Title");
+    EXPECT_EQ(page.MemoLines, (StringList{"one", "", "two"}));
+    EXPECT_EQ(ExportedOidOf("2.5", rec).description, "one\r\n\r\ntwo");
+    rec.Description = "Title only";
+    EXPECT_EQ(ExportedOidOf("2.5", rec).description, "");
+    EXPECT_EQ(OidPageOf(rec).MemoLines, StringList{});
 }
 
 struct OidCase {
