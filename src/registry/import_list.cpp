@@ -77,7 +77,23 @@ ImportList ParseImportList(const std::string& raw, const std::string& fileName) 
     const std::size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
     const std::string first = bytes.substr(0, end);
     if (first == "oid" || first.starts_with("oid,")) return ParseCsvList(bytes, fileName);
-    return ParseDumpAsn1Cfg(bytes, fileName);
+    // Else the first line that is neither blank nor a comment tells.
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t stop = std::min(bytes.find('\n', pos), bytes.size());
+        const std::string_view line = StripBlanks(std::string_view(bytes).substr(pos, stop - pos));
+        pos = stop + 1;
+        if (line.empty() || line[0] == '#') continue;
+        const std::string_view key = StripBlanks(line.substr(0, line.find('=')));
+        if (line.find('=') != std::string_view::npos &&
+            (key == "OID" || key == "Description" || key == "Comment" || key == "Warning"))
+            return ParseDumpAsn1Cfg(bytes, fileName);
+        if (line[0] == '!' || line.find(':') != std::string_view::npos)
+            return ParseOpensslObjects(bytes, fileName);
+        import_list::Fail(fileName, 0,
+                          "none of the lists import reads: dumpasn1.cfg (OID = 1 3 6), OpenSSL's "
+                          "objects.txt (1 3 6 : dod : DoD) or the CSV of export");
+    }
+    return ParseDumpAsn1Cfg(bytes, fileName); // nothing in it
 }
 
 } // namespace nodaria

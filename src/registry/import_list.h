@@ -43,12 +43,18 @@ struct ImportList {
     std::vector<ImportRa> ras;
 };
 
-// The list's format is told by its first line: the CSV header, or anything else for the
-// dumpasn1.cfg format. Texts are UTF-8 and must be Latin-1 characters. Throws ImportError.
+// The list's format is told by its first line: the CSV header, an attribute line of the
+// dumpasn1.cfg format ("OID = ..."), or an entry or directive of OpenSSL's objects.txt
+// ("1 2 840 : rsadsi : ...", "!module ..."); a list of none of them is refused. Texts are UTF-8 and
+// must be Latin-1 characters. Throws ImportError.
 ImportList ParseImportList(const std::string& bytes, const std::string& fileName);
-// One parser a format, each in a file of its own (import_dumpasn1.cpp, import_csv.cpp).
+// One parser a format, each in a file of its own (import_dumpasn1.cpp, import_csv.cpp,
+// import_objects.cpp).
 ImportList ParseDumpAsn1Cfg(const std::string& bytes, const std::string& fileName);
 ImportList ParseCsvList(const std::string& bytes, const std::string& fileName);
+// OpenSSL's objects.txt: the short name as identifier (where it may be one), the long name as
+// title.
+ImportList ParseOpensslObjects(const std::string& bytes, const std::string& fileName);
 
 // What the parsers share.
 namespace import_list {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -423,6 +424,27 @@ TEST(Cli, ImportTakesAListAndTellsWhatItDid) {
     const CliRun bad = RunCli({"--data", data.Dir(), "import", list.Path() + "bad.csv"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("bad.csv:3: a character outside Latin-1"), std::string::npos) << bad.err;
+}
+
+TEST(Cli, ImportTakesOpensslsObjectListOnceAndRefusesAFileOfNoFormat) {
+    RegistryDir data, list;
+    const std::string sample = std::string(NODARIA_FIXTURES) + "/registry/objects-sample.txt";
+    const CliRun first = RunCli({"--data", data.Dir(), "import", sample});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("added 2.999.1.1\n"), std::string::npos) << first.out;
+    const CliRun shown = RunCli({"--data", data.Dir(), "show", "2.999.1.2"});
+    EXPECT_NE(shown.out.find("Title: Example signature\n"), std::string::npos) << shown.out;
+    const CliRun again = RunCli({"--data", data.Dir(), "import", sample});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("0 added, 7 skipped\n"), std::string::npos) << again.out;
+
+    list.Write("notes.txt", "Things to do\nbuy milk\n");
+    const CliRun refused = RunCli({"--data", data.Dir(), "import", list.Path() + "notes.txt"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("notes.txt: none of the lists import reads: dumpasn1.cfg"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1);
 }
 
 // The window holds the data directory's lock for as long as it is open; here another process

@@ -591,5 +591,72 @@ TEST(Import, ReadsUtf8AsLatin1AndCsvLineBreaksAsTheRecordsBreaks) {
     EXPECT_EQ(list.ras[0].created, std::optional<double>(ParseIsoDate("2024-01-01")));
 }
 
+TEST(Import, OpensslObjectsTakeSymbolicParentsModulesNamesAndAliases) {
+    const ImportList list = ParseImportList(FixtureText("objects-sample.txt"), "objects.txt");
+    const struct {
+        const char* dotted;
+        StringList ids;
+        const char* description;
+    } expected[] = {
+        {"2.999", {"example"}, "Example arc"},
+        {"2.999.1", {"exampleAlgorithms"}, "Example algorithms"},
+        {"2.999.1.1", {"exampleHash"}, "exampleHash"},
+        {"2.999.1.2", {}, "Example signature\r\nShort name: EX-SIG"},
+        {"2.999.2.1", {"exampleModule1"}, "First example module"},
+        {"2.999.3", {}, "Odd short name\r\nShort name: EX-ODD"},
+        {"2.999.3.7", {}, "Only a long name"},
+    };
+    ASSERT_EQ(list.oids.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].dotted);
+        EXPECT_EQ(list.oids[i].dotted, expected[i].dotted);
+        EXPECT_EQ(list.oids[i].asn1Ids, expected[i].ids);
+        EXPECT_EQ(list.oids[i].description, expected[i].description);
+    }
+    EXPECT_EQ(list.oids[1].line, 7);
+}
+
+TEST(Import, OpensslObjectsComeInOnceAndTheAliasedArcWithoutATitle) {
+    RegistryDir dir;
+    WriteSmallRegistry(dir);
+    const ImportResult first = Import(dir, FixtureText("objects-sample.txt"));
+    const auto oids = OidsByDotted(dir.Path());
+    ASSERT_TRUE(oids.count("2.999.2") && oids.count("2.999.2.1") && oids.count("2.999.3.7"));
+    EXPECT_TRUE(oids.at("2.999.2").Description.empty());
+    EXPECT_EQ(oids.at("2.999.1.1").Asn1Ids, StringList{"exampleHash"});
+    EXPECT_EQ(first.skipped, std::vector<std::string>{"2.999: already present"});
+    const auto before = dir.Snapshot();
+    const ImportResult again = Import(dir, FixtureText("objects-sample.txt"));
+    EXPECT_TRUE(again.added.empty());
+    EXPECT_EQ(again.filesWritten, 0u);
+    EXPECT_EQ(dir.Snapshot(), before);
+}
+
+TEST(Import, RefusesAnOpensslObjectListItCannotTakeAndAListOfNoFormat) {
+    const struct {
+        const char* list;
+        const char* error;
+    } cases[] = {
+        {"2 999 : a : A\nnosuch 1 : b : B\n", "list:2: 'nosuch' names no OID defined above it"},
+        {"2 999 : a : A\n2 999 1 b B\n", "list:2: an entry is 'OID : short name : long name'"},
+        {"!modul x\n", "list:1: '!modul' is none of !module, !global, !Cname, !Alias"},
+        {"!module m\nm 1 : a : A\n", "list:2: 'm' names no OID"},
+        {"2 999 x : a : A\n", "list:1: arc 'x' is not digits"},
+        {"!global\n3 1 : a : A\n", "list:2: top arc over 2"},
+        {"hello world\n", "list: none of the lists import reads: dumpasn1.cfg (OID = 1 3 6),"},
+        {"Desc = x\n", "list: none of the lists import reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        try {
+            ParseImportList(c.list, "list");
+            ADD_FAILURE() << "accepted";
+        } catch (const ImportError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line";
+        }
+    }
+}
+
 } // namespace
 } // namespace nodaria
