@@ -83,24 +83,20 @@ std::string BodyOf(const std::string& description) {
     return cut == std::string::npos ? std::string() : description.substr(cut);
 }
 
-// The line of bytes where reading them as a record would not take them whole, and why.
+// Why reading bytes as a record would not take them whole: as the store judges it (bytes
+// after a Ctrl-Z, conflict markers), and besides a line over 255 characters, whose tail the
+// reader skips and a merge would therefore drop.
 std::optional<std::string> NotWholeCause(std::string_view bytes) {
-    const std::size_t eof = bytes.find('\x1a');
-    if (eof != std::string_view::npos &&
-        bytes.substr(eof).find_first_not_of("\r\n\x1a") != std::string_view::npos)
-        return "bytes after a Ctrl-Z, which ends the record";
-    const std::string_view body = bytes.substr(0, eof);
+    if (const std::string_view cause = NotWholeCauseOf(bytes); !cause.empty())
+        return std::string(cause);
+    const std::string_view body = bytes.substr(0, std::min(bytes.find('\x1a'), bytes.size()));
     int number = 0;
     for (std::size_t pos = 0; pos < body.size();) {
         ++number;
-        std::size_t end = body.find('\r', pos);
-        if (end == std::string_view::npos) end = body.size();
-        const std::string_view line = body.substr(pos, end - pos);
-        if (line.size() > kShortMax)
+        const std::size_t end = std::min(body.find('\r', pos), body.size());
+        if (end - pos > kShortMax)
             return "line " + std::to_string(number) +
                    " is longer than 255 characters, which a merge would cut";
-        if (IsConflictMarkerLine(line))
-            return "line " + std::to_string(number) + " is a conflict marker";
         pos = end + 1;
         if (pos < body.size() && body[pos] == '\n') ++pos;
     }

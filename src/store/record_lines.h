@@ -9,6 +9,16 @@
 
 namespace nodaria {
 
+// A line a version control system leaves where it could not merge two texts: seven '<',
+// '=', '|' or '>' alone or followed by a blank and a label. No record line starts so.
+inline bool IsConflictMarkerLine(std::string_view line) {
+    if (line.size() < 7) return false;
+    const char c = line[0];
+    if (c != '<' && c != '=' && c != '|' && c != '>') return false;
+    if (line.substr(0, 7).find_first_not_of(c) != std::string_view::npos) return false;
+    return line.size() == 7 || line[7] == ' ';
+}
+
 // Cuts bytes into lines as the readers see them: a line ends at CR (an LF right after it
 // belongs to the line end, any other LF is an ordinary byte), Ctrl-Z ends the file, and only
 // the first 255 bytes of a line are passed on. The bytes may come in pieces of any size; only
@@ -41,10 +51,10 @@ public:
             }
             const std::string_view piece = bytes.substr(pos, cr - pos);
             if (carry_.empty()) {
-                fn(piece.substr(0, std::min(piece.size(), kShortMax)));
+                Emit(piece.substr(0, std::min(piece.size(), kShortMax)), fn);
             } else {
                 Carry(piece);
-                fn(std::string_view(carry_));
+                Emit(std::string_view(carry_), fn);
                 carry_.clear();
             }
             pos = cr + 1;
@@ -67,15 +77,23 @@ public:
     // The last line, when the bytes did not end with its line end.
     template <class F> void Finish(F&& fn) {
         if (carry_.empty()) return;
-        fn(std::string_view(carry_));
+        Emit(std::string_view(carry_), fn);
         carry_.clear();
     }
 
     // Why the record was not read whole, or "" when it was: bytes after the Ctrl-Z that ends
-    // it (other than more Ctrl-Z and line ends, which editors of old appended).
+    // it (other than more Ctrl-Z and line ends, which editors of old appended), or the marker
+    // lines of a merge left unresolved, which would otherwise be kept and written back as
+    // lines of the record.
     const char* NotWholeCause() const { return notWhole_ == nullptr ? "" : notWhole_; }
 
 private:
+    template <class F> void Emit(std::string_view line, F&& fn) {
+        if (notWhole_ == nullptr && IsConflictMarkerLine(line))
+            notWhole_ = "it holds the conflict markers of an unfinished merge";
+        fn(line);
+    }
+
     bool LookPastEnd(std::string_view rest) {
         if (notWhole_ == nullptr && rest.find_first_not_of("\r\n\x1a") != std::string_view::npos)
             notWhole_ = "it holds more after its end-of-file mark (Ctrl-Z)";
@@ -103,16 +121,6 @@ template <class F> std::string_view ForEachRecordLine(std::string_view bytes, F&
 // NotWholeCause of a record's bytes read in one piece.
 inline std::string_view NotWholeCauseOf(std::string_view bytes) {
     return ForEachRecordLine(bytes, [](std::string_view) {});
-}
-
-// A line a version control system leaves where it could not merge two texts: seven '<',
-// '=', '|' or '>' alone or followed by a blank and a label. No record line starts so.
-inline bool IsConflictMarkerLine(std::string_view line) {
-    if (line.size() < 7) return false;
-    const char c = line[0];
-    if (c != '<' && c != '=' && c != '|' && c != '>') return false;
-    if (line.substr(0, 7).find_first_not_of(c) != std::string_view::npos) return false;
-    return line.size() == 7 || line[7] == ' ';
 }
 
 // Tag and value as one line of at most 255 bytes, then CR LF.

@@ -117,6 +117,13 @@ std::vector<FindingCase> FindingCases() {
            "links 00000003.OID (1.3), which cannot be read: it holds more after its end-of-file "
            "mark (Ctrl-Z)"},
           {"00000003.OID", "not-whole", "the window shows it read-only and never saves it"}}},
+        {"ARecordLeftConflictedByAMerge",
+         {{"00000003.OID", "VERS2022\r\nSELF000000031.3\r\nSUPR000000011\r\n<<<<<<< HEAD\r\n"
+                           "DESCOurs\r\n=======\r\nDESCTheirs\r\n>>>>>>> theirs\r\n"}},
+         {{"00000001.OID", "missing-file",
+           "links 00000003.OID (1.3), which cannot be read: it holds the conflict markers of an "
+           "unfinished merge"},
+          {"00000003.OID", "not-whole", "the window shows it read-only and never saves it"}}},
         {"OrphanThatNothingLinks",
          {{"00000009.OID", RecordBytes({"VERS2022", "SELF000000092.5", "SUPR000000022"})}},
          {{"00000009.OID", "orphan", "no record links it"}}},

@@ -59,6 +59,14 @@ TEST_F(ReadOutcomeTest, OidFileCauses) {
          "VERS2022\r\nSELF000000041.2\r\n\x1a"
          "CHLD000000051.2.1\r\n",
          ReadStatus::NotWhole, "it holds more after its end-of-file mark (Ctrl-Z)"},
+        // A merge left unresolved: its marker lines would be kept as lines of the record and
+        // saved back, with both sides' lines between them.
+        {"conflict markers of a merge",
+         "VERS2022\r\nSELF000000041.2\r\n<<<<<<< HEAD\r\nCHLD000000051.2.1\r\n=======\r\n"
+         "CHLD000000051.2.2\r\n>>>>>>> theirs\r\nDRFT0\r\n",
+         ReadStatus::NotWhole, "it holds the conflict markers of an unfinished merge"},
+        {"a line of seven '=' and more is no marker", "VERS2022\r\nSELF00000004\r\n========\r\n",
+         ReadStatus::Ok, ""},
         {"CR LF converted to LF", LfOnly(Fixture("oid_example.OID")), ReadStatus::NotARecord,
          "lines end in LF, not CR LF"},
         {"RA file", Fixture("ra_example.RA_"), ReadStatus::NotARecord,

@@ -551,7 +551,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "SELF line: '0000002' is not a record number"},
         UnreadableCase{"NoSelf", "VERS2022\r\nCHLD000000052.2.5\r\n",
                        "no record number in its SELF line"},
-        UnreadableCase{"Empty", "", "empty file"}),
+        UnreadableCase{"Empty", "", "empty file"},
+        // As a pull leaves it when a merge stopped: the window lists it, and never saves it.
+        UnreadableCase{"LeftConflictedByAMerge",
+                       "VERS2022\r\nSELF000000022.2\r\n<<<<<<< HEAD\r\nCHLD000000052.2.5\r\n"
+                       "=======\r\nCHLD000000062.2.6\r\n>>>>>>> theirs\r\nDRFT0\r\n",
+                       "it holds the conflict markers of an unfinished merge"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A record of another version still carries its number and links, and reads as it always has.
