@@ -37,7 +37,7 @@ public:
         const auto colon = text.find(':');
         if (colon == std::string::npos)
             Fail(fileName_, line_, "an entry is 'OID : short name : long name'");
-        const std::string spec(StripBlanks(std::string_view(text).substr(0, colon)));
+        const std::string arcs(StripBlanks(std::string_view(text).substr(0, colon)));
         const std::string rest = text.substr(colon + 1);
         const auto second = rest.find(':');
         const std::string shortName(StripBlanks(std::string_view(rest).substr(0, second)));
@@ -47,10 +47,10 @@ public:
         const std::string cname =
             cname_.empty() ? (shortName.empty() ? longName : shortName) : cname_;
         cname_.clear();
-        if (spec.empty()) return; // a name without an OID, such as a digest's
+        if (arcs.empty()) return; // a name without an OID, such as a digest's
         ImportOid oid;
         oid.line = line_;
-        oid.dotted = Resolve(spec);
+        oid.dotted = Resolve(arcs);
         if (IsValidAsn1Identifier(shortName)) oid.asn1Ids.push_back(shortName);
         const std::string title = longName.empty() ? shortName : longName;
         // A short name no identifier may be is kept where the page shows it.
@@ -72,18 +72,18 @@ private:
         } else if (name == "!Cname" && words.size() == 2) {
             cname_ = words[1];
         } else if (name == "!Alias" && words.size() >= 3) {
-            std::string spec;
+            std::string arcs;
             for (std::size_t i = 2; i < words.size(); ++i)
-                spec += (i == 2 ? "" : " ") + words[i];
-            names_[Key(module_ + words[1])] = Resolve(spec);
+                arcs += (i == 2 ? "" : " ") + words[i];
+            names_[Key(module_ + words[1])] = Resolve(arcs);
         } else {
             Fail(fileName_, line_, "'" + name + "' is none of !module, !global, !Cname, !Alias");
         }
     }
 
     // "1 2 840" or "rsadsi 1": arcs, the first of them perhaps a name defined above.
-    std::string Resolve(const std::string& spec) {
-        const StringList words = SplitAtBlanks(spec);
+    std::string Resolve(const std::string& arcs) {
+        const StringList words = SplitAtBlanks(arcs);
         std::string dotted;
         for (std::size_t i = 0; i < words.size(); ++i) {
             if (i == 0 && !IsAllDigits(words[0])) {
