@@ -9,21 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <set>
 
 namespace nodaria {
 
 namespace {
-
-std::string Suffix() {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
-    std::string s(6, '0');
-    for (char& c : s)
-        c = kChars[rng() % (sizeof kChars - 1)];
-    return s;
-}
 
 struct Staged {
     std::string target;
@@ -32,22 +22,13 @@ struct Staged {
 
 // The temporary file of one target, written and closed, with the target's mode.
 Staged Stage(FileOps& ops, const std::string& fileName, const std::string& bytes) {
-    const std::string dirPart = DirectoryPart(fileName);
     struct stat st {};
     const bool existed = ::stat(fileName.c_str(), &st) == 0;
     if (existed && S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, fileName);
     if (existed && ::access(fileName.c_str(), W_OK) != 0) ThrowIoError(errno, fileName);
     const mode_t mode = existed ? (st.st_mode & 07777) : 0644;
     Staged staged{fileName, {}};
-    int fd = -1;
-    for (int attempt = 0;; ++attempt) {
-        // As SaveFileAtomically names it, so that check knows a leftover.
-        staged.temp = dirPart + "." + fileName.substr(dirPart.size()) + "." + Suffix();
-        fd = ops.Open(staged.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-        if (fd >= 0) break;
-        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
-        ThrowIoError(errno, fileName);
-    }
+    const int fd = OpenTemporaryBeside(ops, fileName, mode, staged.temp);
     if (existed) (void)::fchmod(fd, mode);
     for (std::size_t off = 0; off < bytes.size();) {
         const ssize_t n = ops.Write(fd, bytes.data() + off, bytes.size() - off);

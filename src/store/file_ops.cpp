@@ -225,6 +225,19 @@ std::string RandomSuffix() {
 
 } // namespace
 
+int OpenTemporaryBeside(FileOps& ops, const std::string& fileName, mode_t mode, std::string& temp) {
+    const std::string dirPart = DirectoryPart(fileName);
+    const std::string base = fileName.substr(dirPart.size());
+    // A leading dot and a longer name: never taken for a record file by a directory search.
+    for (int attempt = 0;; ++attempt) {
+        temp = dirPart + "." + base + "." + RandomSuffix();
+        const int fd = ops.Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+        if (fd >= 0) return fd;
+        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+        ThrowIoError(errno, fileName);
+    }
+}
+
 namespace {
 
 // Writes bytes to a new temporary file beside fileName, puts it in place with put (which
@@ -235,18 +248,8 @@ void PutFileAtomically(const std::string& fileName, const std::string& bytes, bo
                        mode_t mode, Put&& put) {
     FileOps& ops = CurrentFileOps();
     const std::string dirPart = DirectoryPart(fileName);
-    const std::string base = fileName.substr(dirPart.size());
-
-    // A leading dot and a longer name: never taken for a record file by a directory search.
     std::string tmp;
-    int fd = -1;
-    for (int attempt = 0;; ++attempt) {
-        tmp = dirPart + "." + base + "." + RandomSuffix();
-        fd = ops.Open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-        if (fd >= 0) break;
-        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
-        ThrowIoError(errno, fileName);
-    }
+    const int fd = OpenTemporaryBeside(ops, fileName, mode, tmp);
     if (existed) (void)::fchmod(fd, mode); // the umask may have taken bits away; best effort
 
     auto fail = [&](int err, bool open) {

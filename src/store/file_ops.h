@@ -85,4 +85,8 @@ void SaveFileAtomically(const std::string& fileName, const std::string& bytes);
 // nothing of it changes.
 void CreateFileAtomically(const std::string& fileName, const std::string& bytes);
 
+// Opens a new temporary file beside fileName, named so that no directory search takes it for
+// a record file and check knows it as a leftover; its name goes to temp. Throws EInOutError.
+int OpenTemporaryBeside(FileOps& ops, const std::string& fileName, mode_t mode, std::string& temp);
+
 } // namespace nodaria
