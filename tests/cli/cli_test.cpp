@@ -1,5 +1,6 @@
 #include "cli/run_cli.h"
 #include "store/directory_lock.h"
+#include "support/lock_holder.h"
 #include "support/registry_dir.h"
 #include "tree/loaders.h"
 #include "tree/outline.h"
@@ -453,37 +454,20 @@ TEST(Cli, ImportRefusesWhileAnotherProcessHoldsTheDirectory) {
     RegistryDir data, list;
     WriteRegistry(data);
     list.Write("list.cfg", "OID = 1 3 6 1\nDescription = internet\n");
-    int locked[2], release[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        DirectoryLock window(data.Path());
-        const char ok = window.Locked() ? '1' : '0';
-        (void)!::write(locked[1], &ok, 1);
-        char done;
-        (void)!::read(release[0], &done, 1);
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(locked[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    test::ChildHoldingTheLock holder(data.Path());
+    ASSERT_TRUE(holder.Locked()) << "the child could not lock";
     const auto before = data.Snapshot();
     const CliRun refused = RunCli({"--data", data.Dir(), "import", list.Path() + "list.cfg"});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("another program writes there (process " + std::to_string(holder)),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("another program writes there (process " + std::to_string(holder.Pid())),
+        std::string::npos)
         << refused.err;
     EXPECT_EQ(data.Snapshot(), before);
     // A dry run writes nothing, so it needs no lock.
     EXPECT_EQ(
         RunCli({"--data", data.Dir(), "import", "--dry-run", list.Path() + "list.cfg"}).status, 0);
-    (void)!::write(release[1], "x", 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    for (const int fd : {locked[0], locked[1], release[0], release[1]})
-        ::close(fd);
+    holder.Kill();
     const CliRun run = RunCli({"--data", data.Dir(), "import", list.Path() + "list.cfg"});
     EXPECT_EQ(run.status, 0) << run.err;
 }

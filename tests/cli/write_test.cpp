@@ -2,6 +2,7 @@
 // window writes is shown beside the window, in tests/ui/cli_identity_test.cpp.
 #include "cli/run_cli.h"
 #include "store/directory_lock.h"
+#include "support/lock_holder.h"
 #include "support/registry_dir.h"
 
 #include <gtest/gtest.h>
@@ -190,22 +191,8 @@ TEST(CliWrite, RemoveDryRunListsTheFilesTheDeletionRemovesAndDeletesNothing) {
 TEST(CliWrite, RefusesWhileAnotherProcessHoldsTheDirectory) {
     RegistryDir dir;
     WriteRegistry(dir);
-    int locked[2], release[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        DirectoryLock window(dir.Path());
-        const char ok = window.Locked() ? '1' : '0';
-        (void)!::write(locked[1], &ok, 1);
-        char done;
-        (void)!::read(release[0], &done, 1);
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(locked[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    test::ChildHoldingTheLock holder(dir.Path());
+    ASSERT_TRUE(holder.Locked()) << "the child could not lock";
     const auto before = dir.Snapshot();
     const std::vector<std::vector<std::string>> writes = {
         {"add", "1.3.7"},
@@ -219,17 +206,14 @@ TEST(CliWrite, RefusesWhileAnotherProcessHoldsTheDirectory) {
     for (const auto& args : writes) {
         const CliRun run = RunOn(dir, args);
         EXPECT_EQ(run.status, 2) << args[0];
-        EXPECT_NE(run.err.find("another program writes there (process " + std::to_string(holder)),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("another program writes there (process " + std::to_string(holder.Pid())),
+            std::string::npos)
             << run.err;
         EXPECT_EQ(dir.Snapshot(), before) << args[0];
     }
     EXPECT_EQ(RunOn(dir, {"rm", "--dry-run", "1.3"}).status, 0);
-    (void)!::write(release[1], "x", 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    for (const int fd : {locked[0], locked[1], release[0], release[1]})
-        ::close(fd);
+    holder.Kill();
     EXPECT_EQ(RunOn(dir, {"add", "1.3.7"}).status, 0);
 }
 

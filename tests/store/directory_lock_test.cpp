@@ -3,6 +3,7 @@
 #include "store/directory_lock.h"
 #include "store/numbering.h"
 #include "store_test_support.h"
+#include "support/lock_holder.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -25,44 +26,7 @@ std::string ThisHost() {
     return host;
 }
 
-// A child that takes the lock on "d/", says so, and then holds it until it is killed, at the
-// latest when this object goes.
-class ChildHoldingTheLock {
-public:
-    ChildHoldingTheLock() {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            DirectoryLock lock("d/");
-            const char verdict = lock.Locked() ? 'L' : 'F';
-            (void)!::write(ready[1], &verdict, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char verdict = 0;
-        locked_ = pid_ > 0 && ::read(ready[0], &verdict, 1) == 1 && verdict == 'L';
-        ::close(ready[0]);
-    }
-    ~ChildHoldingTheLock() { Kill(); }
-    ChildHoldingTheLock(const ChildHoldingTheLock&) = delete;
-    ChildHoldingTheLock& operator=(const ChildHoldingTheLock&) = delete;
-
-    bool Locked() const { return locked_; }
-    pid_t Pid() const { return pid_; }
-    void Kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
+using test::ChildHoldingTheLock;
 
 TEST_F(DirectoryLockTest, AnotherProcessHoldingTheLockIsNamedAndItsDeathFreesTheLock) {
     fs::create_directory("d");
