@@ -71,43 +71,68 @@ public:
     ~TForm1() override;
 
     // --- controls ---
-    QStackedWidget* Notebook1 = nullptr;
+    // One line each, by the design's names; a label's role is the field it names.
+    QStackedWidget* Notebook1 = nullptr;  // the four pages, one shown for the selected item
     TOutline Outline1;                    // the tree model
     TOutlineView* Outline1View = nullptr; // its view
     // page 0 "OID"
-    QFrame* Panel1 = nullptr;
-    QLabel *Label4 = nullptr, *Label16 = nullptr, *Label6 = nullptr, *Label5 = nullptr,
-           *Label7 = nullptr, *Label3 = nullptr, *Label1 = nullptr, *Label15 = nullptr;
-    QLineEdit *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr, *Edit3 = nullptr,
-              *Edit7 = nullptr, *Edit1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QListWidget* ListBox1 = nullptr;
-    QPushButton *Button1 = nullptr, *Button3 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QPushButton *Button2 = nullptr, *Button6 = nullptr, *Button4 = nullptr;
+    QFrame* Panel1 = nullptr;        // the page's top part, down to Label15
+    QLabel* Label4 = nullptr;        // "OID:" over Edit4
+    QLineEdit* Edit4 = nullptr;      // the shown OID with its "OID:" prefix, read-only
+    QLabel* Label16 = nullptr;       // the shown OID record's file name, NNNNNNNN.OID
+    QLabel* Label6 = nullptr;        // "Created:" over Edit5
+    QLineEdit* Edit5 = nullptr;      // the creation date, read-only
+    QLabel* Label5 = nullptr;        // "RA:" over ComboBox1
+    QComboBox* ComboBox1 = nullptr;  // the RA responsible for the OID, chosen from the list
+    QLabel* Label7 = nullptr;        // "Updated:" over Edit6
+    QLineEdit* Edit6 = nullptr;      // the update date, read-only
+    QCheckBox* CheckBox1 = nullptr;  // the draft mark
+    QLabel* Label3 = nullptr;        // "Title:" over Edit3
+    QLineEdit* Edit3 = nullptr;      // the title, the description's first line
+    QLabel* Label1 = nullptr;        // "ASN.1 ID:" over ListBox1
+    QListWidget* ListBox1 = nullptr; // the ASN.1 identifiers
+    QLineEdit* Edit7 = nullptr;      // a new ASN.1 identifier to add
+    QPushButton* Button1 = nullptr;  // "Add": Edit7's identifier to ListBox1
+    QPushButton* Button3 = nullptr;  // "Del": the selected identifier out of ListBox1
+    QLabel* Label15 = nullptr;       // "Additional information:" over Memo1
+    QPlainTextEdit* Memo1 = nullptr; // the description after its first line
+    QFrame* Panel2 = nullptr;        // the page's bottom row of buttons
+    QPushButton* Button2 = nullptr;  // "Save": the OID page
+    QPushButton* Button6 = nullptr;  // "Delete": the OID with everything below it
+    QPushButton* Button4 = nullptr;  // "Create child:": the arc in Edit1 below the shown OID
+    QLineEdit* Edit1 = nullptr;      // the new child's arc
     // page 1 "RA"
-    QLabel *Label2 = nullptr, *Label17 = nullptr, *Label8 = nullptr, *Label12 = nullptr,
-           *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr;
-    QLineEdit *Edit9 = nullptr, *Edit10 = nullptr, *Edit14 = nullptr, *Edit11 = nullptr,
-              *Edit12 = nullptr, *Edit13 = nullptr;
-    QPushButton *Button9 = nullptr, *Button8 = nullptr;
+    QLabel* Label2 = nullptr;       // "RA:" over Edit9
+    QLineEdit* Edit9 = nullptr;     // the shown RA's name without "RA:", read-only
+    QLabel* Label17 = nullptr;      // the shown RA record's file name, NNNNNNNN.RA_
+    QLabel* Label8 = nullptr;       // "Created:" over Edit10
+    QLineEdit* Edit10 = nullptr;    // the creation date, read-only
+    QLabel* Label12 = nullptr;      // "Updated:" over Edit14
+    QLineEdit* Edit14 = nullptr;    // the update date, read-only
+    QLabel* Label9 = nullptr;       // "Name:" beside Edit11
+    QLineEdit* Edit11 = nullptr;    // the contact's name
+    QLabel* Label10 = nullptr;      // "E-Mail:" beside Edit12
+    QLineEdit* Edit12 = nullptr;    // the contact's e-mail address
+    QLabel* Label11 = nullptr;      // "Phone:" beside Edit13
+    QLineEdit* Edit13 = nullptr;    // the contact's phone number
+    QPushButton* Button9 = nullptr; // "Save": the RA page
+    QPushButton* Button8 = nullptr; // "Delete": the RA
     // page 2 "OIDIntro"
-    QLabel* Label13 = nullptr;
-    QPushButton* Button5 = nullptr;
-    QLineEdit* Edit2 = nullptr;
+    QLabel* Label13 = nullptr;      // the heading "Object Identifiers"
+    QPushButton* Button5 = nullptr; // "Create child:": a top-level OID with the arc in Edit2
+    QLineEdit* Edit2 = nullptr;     // the new top-level OID's arc
     // page 3 "RAIntro"
-    QLabel* Label14 = nullptr;
-    QPushButton* Button7 = nullptr;
-    QLineEdit* Edit8 = nullptr;
-    // beyond the design: the splitter between the pages and the tree, the find bar over the
-    // tree, and the status bar with the last action, the data directory and the counts
-    QSplitter* Splitter1 = nullptr;
-    FindBar* FindBar1 = nullptr;
+    QLabel* Label14 = nullptr;      // the heading "Registration Authorities"
+    QPushButton* Button7 = nullptr; // "Create RA:": an RA named by Edit8
+    QLineEdit* Edit8 = nullptr;     // the new RA's name
+    // beyond the design
+    QSplitter* Splitter1 = nullptr;    // between the pages and the tree
+    FindBar* FindBar1 = nullptr;       // the find bar over the tree
     QLineEdit* NotationEdit = nullptr; // on the OID page: the shown OID's three notations
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel *StatusMessage = nullptr, *StatusDataDir = nullptr, *StatusCounts = nullptr;
+    QStatusBar* StatusBar1 = nullptr;  // the last action, the data directory and the counts:
+    QLabel* StatusMessage = nullptr;   // the last action ("Saved 00000012.OID")
+    QLabel* StatusDataDir = nullptr;   // the data directory in use
+    QLabel* StatusCounts = nullptr;    // how many OIDs and RAs the tree holds
     // the Tag of the two Delete buttons: 1 while their deletion runs
     int Button6Tag = 0;
     int Button8Tag = 0;
