@@ -64,6 +64,15 @@ struct WindowStart {
     QString stateFile;
 };
 
+// The record the OID or RA page shows, as its file-name label and its read-only name field
+// hold it.
+struct ShownRecord {
+    std::string FileName; // "NNNNNNNN.OID" or "NNNNNNNN.RA_"; empty for an item of no record
+    std::string Name;     // the dotted OID without "OID:", or the RA's name
+    // The record number the file name begins with; none when it begins with none.
+    std::optional<std::int32_t> Number;
+};
+
 class TForm1 : public QWidget {
 public:
     explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -174,6 +183,11 @@ public:
     // What the OID or RA page holds now, as a save reads it.
     OidPage ShownOidPage() const;
     RaPage ShownRaPage() const;
+    // Which record the OID page (Label16, Edit4) or the RA page (Label17, Edit9) shows. Each
+    // text is cut to 255 bytes before "OID:" comes off; nothing here fails, whatever the
+    // labels hold.
+    ShownRecord ShownOid() const;
+    ShownRecord ShownRa() const;
 
     // --- status bar (status_bar.cpp) ---
     // Shows the last action ("Saved 00000012.OID") and reads the data directory anew.

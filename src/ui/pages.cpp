@@ -1,10 +1,13 @@
 // The OID and RA pages as plain values: what the registry saves is read from the controls
 // here, byte for byte.
+#include "store/vocabulary.h"
+#include "text/text.h"
 #include "ui/form1.h"
 #include "ui/latin1.h"
 #include "ui/ra_choice.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -29,6 +32,26 @@ RaPage TForm1::ShownRaPage() const {
     return RaPage{FromQString(Edit11->text()), FromQString(Edit12->text()),
                   FromQString(Edit13->text()), FromQString(Edit10->text()),
                   FromQString(Edit14->text())};
+}
+
+namespace {
+
+ShownRecord ShownRecordOf(const QLabel* fileLabel, std::string name) {
+    ShownRecord shown{Short(FromQString(fileLabel->text())), std::move(name), std::nullopt};
+    const std::string id = FileIdOf(shown.FileName);
+    if (id.size() == static_cast<std::size_t>(kFileIdWidth) && IsAllDigits(id))
+        shown.Number = StrToInt(id);
+    return shown;
+}
+
+} // namespace
+
+ShownRecord TForm1::ShownOid() const {
+    return ShownRecordOf(Label16, AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize));
+}
+
+ShownRecord TForm1::ShownRa() const {
+    return ShownRecordOf(Label17, Short(FromQString(Edit9->text())));
 }
 
 std::vector<std::string> TForm1::Memo1Lines() const {

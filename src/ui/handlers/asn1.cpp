@@ -6,7 +6,6 @@
 #include "ui/latin1.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -36,14 +35,17 @@ void TForm1::RefreshOidCaption() {
     // A page left over from a failed auto-save must not rename the selected item.
     if (shownLink_ != ItemLink::Bound || !PageShowsSelection()) return;
     Outline1.ItemAt(Outline1.SelectedIndex())
-        .SetText(OidItemCaption(FromQString(Edit4->text()), FirstAsn1Id(), CheckBox1->isChecked()));
+        .SetText(
+            OidItemCaption(kOidPrefix + ShownOid().Name, FirstAsn1Id(), CheckBox1->isChecked()));
     ShowNotation();
 }
 
 void TForm1::RestoreShownCaption() {
     if (Notebook1->currentIndex() != kPageOid || shownLink_ != ItemLink::Bound) return;
-    const std::string oid = FromQString(Edit4->text());
-    const std::int32_t number = StrToInt(FileIdOf(FromQString(Label16->text())));
+    const ShownRecord shown = ShownOid();
+    if (!shown.Number) return;
+    const std::string oid = kOidPrefix + shown.Name;
+    const std::int32_t number = *shown.Number;
     std::string firstId;
     for (const std::string& id : filledOid_.Asn1Ids) {
         if (id.empty()) continue;

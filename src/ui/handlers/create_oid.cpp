@@ -18,8 +18,7 @@ void TForm1::Button4Click() {
     if (page == kPageOidIntro && !ActThrough(Outline1.ItemAt(Outline1.SelectedIndex()))) return;
     const std::string arc = TrimBlanks(Short(FromQString(field->text())));
     if (arc.empty()) return;
-    const std::string parentOid =
-        page == kPageOid ? AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize) : "";
+    const std::string parentOid = page == kPageOid ? ShownOid().Name : "";
     const std::string oid = ChildOid(parentOid, arc);
     const int selected = Outline1.SelectedIndex();
     if (const auto refusal = NewArcRefusal(parentOid, arc, [&](const std::string& dotted) {

@@ -5,13 +5,11 @@
 #include "ui/load_progress.h"
 #include "ui/status_text.h"
 
-#include <QLineEdit>
-
 namespace nodaria {
 
 void TForm1::Button6Click() {
     if (!ActOnShownPage()) return;
-    const std::string oid = AfterPrefix(Short(FromQString(Edit4->text())), kOidPrefixSize);
+    const std::string oid = ShownOid().Name;
     // What goes, as the tree shows it: no file is read to ask.
     if (!AskDeletion(DeleteOidText(oid, ItemsBelow(Outline1.SelectedIndex())))) return;
     DeletionGuard guard(Button6Tag);

@@ -5,17 +5,16 @@
 #include "ui/handlers/handler_support.h"
 #include "ui/latin1.h"
 
-#include <QLabel>
 #include <QLineEdit>
 
 namespace nodaria {
 
 void TForm1::Button2Click() {
-    const std::string fileName = FromQString(Label16->text());
-    if (!MayActOn(shownLink_, fileName)) return;
+    const ShownRecord shown = ShownOid();
+    if (!MayActOn(shownLink_, shown.FileName) || !shown.Number) return;
+    const std::string& fileName = shown.FileName;
     const OidPage edited = ShownOidPage();
-    const OidRef ref{StrToInt(FileIdOf(fileName)),
-                     AfterPrefix(FromQString(Edit4->text()), kOidPrefixSize)};
+    const OidRef ref{*shown.Number, shown.Name};
     Notes notes;
     const Registry::SavedPage saved =
         OwnWrite(*this, [&] { return registry_.SaveOidPage(ref, filledOid_, edited, notes); });
@@ -28,10 +27,11 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button9Click() {
-    const std::string fileName = FromQString(Label17->text());
-    if (!MayActOn(shownLink_, fileName)) return;
+    const ShownRecord shown = ShownRa();
+    if (!MayActOn(shownLink_, shown.FileName) || !shown.Number) return;
+    const std::string& fileName = shown.FileName;
     const RaPage edited = ShownRaPage();
-    const RaRef ref{StrToInt(FileIdOf(fileName)), FromQString(Edit9->text())};
+    const RaRef ref{*shown.Number, shown.Name};
     Notes notes;
     const Registry::SavedPage saved =
         OwnWrite(*this, [&] { return registry_.SaveRaPage(ref, filledRa_, edited, notes); });

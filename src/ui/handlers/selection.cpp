@@ -44,14 +44,18 @@ bool TForm1::PageShowsSelection() {
     // must match as well.
     const std::string text(item.Text());
     switch (Notebook1->currentIndex()) {
-    case kPageOid:
+    case kPageOid: {
+        const ShownRecord shown = ShownOid();
         return text.starts_with(kOidPrefix) &&
-               FromQString(Label16->text()) == RecordFileName(RecordKind::Oid, item.Data) &&
-               FromQString(Edit4->text()) == FirstWord(text);
-    case kPageRa:
+               shown.FileName == RecordFileName(RecordKind::Oid, item.Data) &&
+               shown.Name == AfterPrefix(FirstWord(text), kOidPrefixSize);
+    }
+    case kPageRa: {
+        const ShownRecord shown = ShownRa();
         return text.starts_with(kRaPrefix) &&
-               FromQString(Label17->text()) == RecordFileName(RecordKind::Ra, item.Data) &&
-               FromQString(Edit9->text()) == text.substr(kRaPrefixSize);
+               shown.FileName == RecordFileName(RecordKind::Ra, item.Data) &&
+               shown.Name == text.substr(kRaPrefixSize);
+    }
     default:
         return false;
     }
