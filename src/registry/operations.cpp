@@ -178,28 +178,33 @@ CreatedOid Registry::CreateOid(const OidRef& parent, const std::string& oid,
     return {number, parentRec->Ra};
 }
 
-int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
-                        const std::function<bool(int)>& examined,
-                        const std::function<void(int, int)>& removed) const {
-    const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
-    CheckWritable(notDone);
+std::vector<std::string> OidDeletion::FileNames() const {
+    std::vector<std::string> names;
+    if (OwnFile) names.push_back(RecordFileName(RecordKind::Oid, Oid.Number));
+    for (const DescendantFile& f : Below)
+        names.push_back(f.Name);
+    return names;
+}
+
+int OidDeletion::Unlinked() const {
+    return static_cast<int>(std::count_if(Below.begin(), Below.end(),
+                                          [](const DescendantFile& f) { return f.Unlinked; }));
+}
+
+bool Registry::OwnFileToDelete(const OidRef& oid, const std::string& notDone) const {
     CheckRef(oid, notDone);
-    CheckRef(parent, notDone);
     if (oid.Number == 0) throw EOperationError("The root cannot be deleted", notDone);
-    const std::string number = FileIdText(oid.Number);
-
     // A file of this number that holds another record is not this OID's to delete.
-    const std::string ownName = RecordFileName(RecordKind::Oid, number);
-    const std::string ownPath = WritingPath(notDone);
-    const std::string ownFile = ownPath + ownName;
-    const bool existed = RecordPresent(ownFile, ownName, notDone);
-    if (existed) ReadOidForWrite(ownFile, oid, notDone);
+    const std::string ownName = RecordFileName(RecordKind::Oid, oid.Number);
+    const std::string ownFile = PathOf(ownName);
+    if (!RecordPresent(ownFile, ownName, notDone)) return false;
+    ReadOidForWrite(ownFile, oid, notDone);
+    return true;
+}
 
-    const std::string parentName = RecordFileName(RecordKind::Oid, parent.Number);
-    const std::string parentPath = WritingPath(notDone);
-    const std::string parentFile = parentPath + parentName;
-    const auto parentRec = ReadOidForWrite(parentFile, parent, notDone);
-    // The long search comes before any change, so that stopping it changes nothing.
+std::optional<std::vector<DescendantFile>>
+Registry::FilesToDeleteBelow(const OidRef& oid, const std::string& notDone,
+                             const std::function<bool(int)>& examined) const {
     std::optional<std::vector<DescendantFile>> below;
     try {
         below = FindDescendantFiles(dataPath_, oid, examined);
@@ -208,8 +213,49 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
         throw EOperationError(e.what(), file + " could not be read, so what lies below OID:" +
                                             oid.Oid + " is not known. " + notDone);
     }
-    if (!below) return -1;
-    const int toRemove = (existed ? 1 : 0) + static_cast<int>(below->size());
+    if (below)
+        std::stable_sort(below->begin(), below->end(),
+                         [](const DescendantFile& a, const DescendantFile& b) {
+                             return Depth(a.Oid) < Depth(b.Oid);
+                         });
+    return below;
+}
+
+std::optional<OidDeletion>
+Registry::FindOidDeletion(const OidRef& oid, const OidRef& parent,
+                          const std::function<bool(int)>& examined) const {
+    const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
+    CheckWritable(notDone);
+    CheckRef(parent, notDone);
+    OidDeletion found{oid, parent, OwnFileToDelete(oid, notDone), {}};
+    // The parent is read first so that it refuses before the long search.
+    const std::string parentName = RecordFileName(RecordKind::Oid, parent.Number);
+    ReadOidForWrite(WritingPath(notDone) + parentName, parent, notDone);
+    auto below = FilesToDeleteBelow(oid, notDone, examined);
+    if (!below) return std::nullopt;
+    found.Below = std::move(*below);
+    return found;
+}
+
+int Registry::DeleteOid(const OidDeletion& found, Notes& notes,
+                        const std::function<void(int, int)>& removed) const {
+    const OidRef& oid = found.Oid;
+    const OidRef& parent = found.Parent;
+    const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
+    // Time has passed since the search (the user was asked): what it checked is checked anew.
+    CheckWritable(notDone);
+    const std::string number = FileIdText(oid.Number);
+    const std::string ownName = RecordFileName(RecordKind::Oid, number);
+    const std::string ownPath = WritingPath(notDone);
+    const std::string ownFile = ownPath + ownName;
+    if (found.OwnFile && RecordPresent(ownFile, ownName, notDone))
+        ReadOidForWrite(ownFile, oid, notDone);
+
+    const std::string parentName = RecordFileName(RecordKind::Oid, parent.Number);
+    const std::string parentPath = WritingPath(notDone);
+    const std::string parentFile = parentPath + parentName;
+    const auto parentRec = ReadOidForWrite(parentFile, parent, notDone);
+    const int toRemove = found.Files();
     if (removed) removed(0, toRemove);
     // This record's own entry: another entry of the same OID links another file.
     StringList& children = parentRec->Children;
@@ -224,24 +270,24 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
     // Nothing links the files any more; a file that cannot be deleted stays unlinked, and so
     // does everything below it.
     const std::string remains = " remain, linked by no record";
+    const std::size_t toGo = found.Below.size();
     try {
         CheckLockFor(ownPath, "");
     } catch (const EOperationError& e) {
-        notes.push_back(std::string(e.what()) + ": " + ownName + " and the " +
-                        FilesText(below->size()) + " below it" + remains + ".");
+        notes.push_back(std::string(e.what()) + ": " + ownName + " and the " + FilesText(toGo) +
+                        " below it" + remains + ".");
         return 0;
     }
     if (const std::string cause = Remove(ownFile); !cause.empty()) {
         notes.push_back(ownName + " could not be removed (" + cause + "): it and the " +
-                        FilesText(below->size()) + " below it" + remains + ".");
+                        FilesText(toGo) + " below it" + remains + ".");
         return 0;
     }
-    const int own = existed ? 1 : 0;
+    const int own = found.OwnFile ? 1 : 0;
     if (removed && own != 0) removed(own, toRemove);
     int gone = 0;
-    const std::size_t toGo = below->size();
     try {
-        gone = RemoveDescendantFiles([&] { return WritingPath(""); }, std::move(*below),
+        gone = RemoveDescendantFiles([&] { return WritingPath(""); }, found.Below,
                                      [&](int n) {
                                          gone = n;
                                          if (removed) removed(own + n, toRemove);
@@ -255,31 +301,19 @@ int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
     return own + gone;
 }
 
+int Registry::DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
+                        const std::function<bool(int)>& examined,
+                        const std::function<void(int, int)>& removed) const {
+    const std::optional<OidDeletion> found = FindOidDeletion(oid, parent, examined);
+    if (!found) return -1;
+    return DeleteOid(*found, notes, removed);
+}
+
 std::vector<std::string> Registry::OidDeletionFiles(const OidRef& oid) const {
     const std::string notDone = kOidPrefix + oid.Oid + " was not deleted.";
-    CheckRef(oid, notDone);
-    if (oid.Number == 0) throw EOperationError("The root cannot be deleted", notDone);
-    const std::string ownName = RecordFileName(RecordKind::Oid, oid.Number);
-    std::vector<std::string> names;
-    if (RecordPresent(PathOf(ownName), ownName, notDone)) {
-        ReadOidForWrite(PathOf(ownName), oid, notDone);
-        names.push_back(ownName);
-    }
-    std::vector<DescendantFile> below;
-    try {
-        below = *FindDescendantFiles(dataPath_, oid);
-    } catch (const EInOutError& e) {
-        const std::string file = e.File().empty() ? "A file" : e.File();
-        throw EOperationError(e.what(), file + " could not be read, so what lies below OID:" +
-                                            oid.Oid + " is not known. " + notDone);
-    }
-    std::stable_sort(below.begin(), below.end(),
-                     [](const DescendantFile& a, const DescendantFile& b) {
-                         return Depth(a.Oid) < Depth(b.Oid);
-                     });
-    for (const DescendantFile& f : below)
-        names.push_back(f.Name);
-    return names;
+    OidDeletion found{oid, {}, OwnFileToDelete(oid, notDone), {}};
+    found.Below = *FilesToDeleteBelow(oid, notDone, nullptr);
+    return found.FileNames();
 }
 
 int DeleteDescendantFiles(const DataPathSource& dataPath, const OidRef& oid) {
@@ -378,7 +412,7 @@ FindDescendantFiles(const DataPathSource& dataPath, const OidRef& oid,
     std::vector<DescendantFile> found;
     for (std::size_t i = 0; i < files.size(); ++i)
         if (goes[i] == 1 || (goes[i] == 2 && !stays[i]))
-            found.push_back({files[i].name, std::move(files[i].oid)});
+            found.push_back({files[i].name, std::move(files[i].oid), goes[i] == 2});
     return found;
 }
 

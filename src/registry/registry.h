@@ -62,6 +62,28 @@ struct CreatedOid {
     std::string Ra;     // the parent's, which the new OID takes
 };
 
+// A file that goes with a deleted OID. Unlinked: found by its stored OID alone, no record
+// that goes with it links it (the orphan of an interrupted deletion).
+struct DescendantFile {
+    std::string Name;
+    std::string Oid;
+    bool Unlinked = false;
+};
+
+// What deleting an OID will remove, found before anything changes, so that it can be told
+// before it goes.
+struct OidDeletion {
+    OidRef Oid;
+    OidRef Parent;
+    bool OwnFile = false;              // the OID's own file is there and holds it
+    std::vector<DescendantFile> Below; // upper levels first
+    // The bare names of the files the deletion removes, in its order: the own file, then
+    // those below.
+    std::vector<std::string> FileNames() const;
+    int Files() const { return (OwnFile ? 1 : 0) + static_cast<int>(Below.size()); }
+    int Unlinked() const;
+};
+
 class Registry {
 public:
     explicit Registry(DataPathSource dataPath = GetDataPath);
@@ -109,18 +131,25 @@ public:
     // identity the first time it is written). The new OID takes the RA the parent stores.
     CreatedOid CreateOid(const OidRef& parent, const std::string& oid, const LinkedNumbers& linked,
                          Notes& notes) const;
-    // Finds the files below the OID, then takes its entry out of its parent and deletes its
-    // file and those found; how many files went. A file that could not be removed is a note
-    // naming it and what remains. examined is told how many files the search
-    // has read after each; when it answers false the deletion ends with nothing changed and
-    // the result is -1. removed is told, before the first change, (0, files to remove) and
-    // then after each file deleted how many have gone.
+    // Deleting an OID: FindOidDeletion makes every check and the search for the files
+    // below it (FindDescendantFiles) and changes nothing; DeleteOid then takes the OID's entry
+    // out of its parent and deletes its file and those found, and returns how many files
+    // went. A file that could not be removed is a note naming it and what remains. examined
+    // is told how many files the search has read after each; when it answers false the
+    // search ends and the result is nullopt. removed is told, before the first change,
+    // (0, files to remove) and then after each file deleted how many have gone.
+    std::optional<OidDeletion>
+    FindOidDeletion(const OidRef& oid, const OidRef& parent,
+                    const std::function<bool(int)>& examined = nullptr) const;
+    int DeleteOid(const OidDeletion& found, Notes& notes,
+                  const std::function<void(int, int)>& removed = nullptr) const;
+    // Both at once; -1 when examined stopped the search.
     int DeleteOid(const OidRef& oid, const OidRef& parent, Notes& notes,
                   const std::function<bool(int)>& examined = nullptr,
                   const std::function<void(int, int)>& removed = nullptr) const;
-    // The bare names of the files DeleteOid would remove, in its order: the OID's own file
-    // when it is there, then the files below it, upper levels first. Refuses what DeleteOid
-    // refuses, the lock aside, and changes nothing.
+    // The bare names of the files DeleteOid would remove (OidDeletion::FileNames). Refuses
+    // what FindOidDeletion refuses, the lock, the parent and a read-only window aside, and
+    // changes nothing.
     std::vector<std::string> OidDeletionFiles(const OidRef& oid) const;
     // Writes the new RA's file, then lists it in the RA root (made when missing). Returns the
     // new RA's 8-digit number.
@@ -151,6 +180,12 @@ public:
     void CheckLockFor(const std::string& dataPath, const std::string& notDone) const;
 
 private:
+    // For FindOidDeletion and OidDeletionFiles: whether the OID's own file is there (refused
+    // when it holds another record), and the files below it, upper levels first.
+    bool OwnFileToDelete(const OidRef& oid, const std::string& notDone) const;
+    std::optional<std::vector<DescendantFile>>
+    FilesToDeleteBelow(const OidRef& oid, const std::string& notDone,
+                       const std::function<bool(int)>& examined) const;
     // Throws the read-only refusal, naming what was not done.
     void CheckWritable(const std::string& notDone) const;
     // The data path read for a file that is about to be written or removed, checked against
@@ -180,10 +215,6 @@ int DeleteDescendantFiles(const DataPathSource& dataPath, const OidRef& oid);
 // file the search mask finds is read once. examined as for DeleteOid; nullopt when it stopped
 // the search. A file that cannot be read (other than one that is no record) is thrown as
 // EInOutError naming it: what it links is unknown, so nothing may go.
-struct DescendantFile {
-    std::string Name;
-    std::string Oid;
-};
 std::optional<std::vector<DescendantFile>>
 FindDescendantFiles(const DataPathSource& dataPath, const OidRef& oid,
                     const std::function<bool(int)>& examined = nullptr);

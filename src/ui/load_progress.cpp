@@ -100,6 +100,12 @@ bool DeletionProgressWindow::FilesExamined(int count) {
     return dialog_ == nullptr || !dialog_->wasCanceled();
 }
 
+void DeletionProgressWindow::SearchDone() {
+    dialog_.reset();
+    started_.restart();
+    lastPaint_ = 0;
+}
+
 void DeletionProgressWindow::FilesRemoved(int count, int total) {
     const bool starting = !removing_;
     if (starting) {

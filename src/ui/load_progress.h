@@ -48,6 +48,9 @@ public:
 
     // After each file examined; false once Cancel was pressed.
     bool FilesExamined(int count);
+    // After the search, before the question: the window leaves the screen, and the removal
+    // shows it again only when it takes as long as the delay.
+    void SearchDone();
     // Once before the first change, with count 0, and after each file removed.
     void FilesRemoved(int count, int total);
 

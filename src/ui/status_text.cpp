@@ -34,11 +34,19 @@ std::string CountsText(int oids, int ras) {
            (ras == 1 ? " RA" : " RAs");
 }
 
-std::string DeleteOidText(const std::string& dotted, int below) {
-    if (below == 0) return "OID " + dotted + " will be deleted.";
-    if (below == 1) return "OID " + dotted + " and the OID below it will be deleted.";
-    return "OID " + dotted + " and the " + GroupThousands(below) +
-           " OIDs below it will be deleted.";
+std::string DeleteOidText(const std::string& dotted, int below, int files, int unlinked) {
+    std::string text = "OID " + dotted;
+    if (below == 1) text += " and the OID below it";
+    if (below > 1) text += " and the " + GroupThousands(below) + " OIDs below it";
+    text += " will be deleted: ";
+    if (files == 0) return text + "it has no file.";
+    text += GroupThousands(files) + (files == 1 ? " file" : " files");
+    // Files the tree does not show: the count would otherwise not add up.
+    if (unlinked == files)
+        text += files == 1 ? ", linked by no record" : ", all linked by no record";
+    else if (unlinked > 0)
+        text += ", " + GroupThousands(unlinked) + " of them linked by no record";
+    return text + ".";
 }
 
 std::string DeleteRaText(const std::string& name) {

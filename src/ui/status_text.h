@@ -19,8 +19,9 @@ std::string DataDirText(const std::string& dataPath, const std::string& workingD
 // "1,825 OIDs, 12 RAs".
 std::string CountsText(int oids, int ras);
 
-// "OID 1.3.6.1 and the 1,824 OIDs below it will be deleted."
-std::string DeleteOidText(const std::string& dotted, int below);
+// "OID 1.3.6 and the 2 OIDs below it will be deleted: 4 files, 1 of them linked by no
+// record.": below counts the tree's items, files and unlinked what the deletion removes.
+std::string DeleteOidText(const std::string& dotted, int below, int files, int unlinked);
 // "RA ACME will be deleted."
 std::string DeleteRaText(const std::string& name);
 

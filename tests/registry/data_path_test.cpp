@@ -91,14 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                      r.CreateRa("BETA", {}, notes);
                  },
                  3},
-        // Its own file, the parent; then the search, each of the 3 OID files read, and the one
-        // below it deleted.
+        // Its own file, the parent; then the search, each of the 3 OID files read; its own
+        // file and the parent once more, checked anew after the search, and the one below it
+        // deleted.
         PathCase{"DeleteOid",
                  [](Registry& r) {
                      Notes notes;
                      r.DeleteOid({1, "2"}, {0, ""}, notes);
                  },
-                 2 + 1 + 3 + 1},
+                 2 + 1 + 3 + 2 + 1},
         PathCase{"DeleteRa",
                  [](Registry& r) {
                      Notes notes;

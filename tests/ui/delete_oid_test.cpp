@@ -107,8 +107,10 @@ TEST_F(DeleteOidTest, FailureWritingTheParentLeavesTheTreeAndClearsTheGuard) {
 
     DeleteWithPendingTitle("OID:1.5");
 
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[1].kind, Box::Failure);
+    // The parent does not read: refused before anything is asked.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].kind, Box::Failure);
+    EXPECT_EQ(dialogs.details, std::vector<std::string>{});
     EXPECT_EQ(f.Button6Tag, 0);
     EXPECT_EQ(Selected(), FindItem(f, "OID:1.5"));
     EXPECT_TRUE(reg.Exists("00000002.OID"));
@@ -173,7 +175,8 @@ TEST_P(DeletionProgressTest, NamesTheOidCountsTheFilesAndCancelChangesNothing) {
     dialogs.answers = {Answer::Yes};
     QTest::mouseClick(form->Button6, Qt::LeftButton);
     qApp->removeEventFilter(&watch);
-    EXPECT_EQ(watch.shown, 1);
+    // Once for the search and, after the question, once more for the removal.
+    EXPECT_EQ(watch.shown, cancel ? 1 : 2);
     EXPECT_EQ(form->findChild<QProgressDialog*>("DeleteProgress"), nullptr);
     EXPECT_EQ(dialogs.Texts(Box::Error), std::vector<std::string>{});
     using Shown = std::vector<std::pair<std::string, bool>>;

@@ -31,10 +31,24 @@ TEST(StatusTextTest, TheDataDirectoryIsMadeAbsoluteAndAMissingSeparatorIsNamed) 
 }
 
 TEST(StatusTextTest, TheDeleteQuestionSaysWhatGoes) {
-    EXPECT_EQ(DeleteOidText("1.3.6.1.4.1", 1824),
-              "OID 1.3.6.1.4.1 and the 1,824 OIDs below it will be deleted.");
-    EXPECT_EQ(DeleteOidText("2.999", 1), "OID 2.999 and the OID below it will be deleted.");
-    EXPECT_EQ(DeleteOidText("2.999", 0), "OID 2.999 will be deleted.");
+    struct Case {
+        int below, files, unlinked;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1824, 1825, 0, "OID 1.2 and the 1,824 OIDs below it will be deleted: 1,825 files."},
+        {1, 2, 0, "OID 1.2 and the OID below it will be deleted: 2 files."},
+        {0, 1, 0, "OID 1.2 will be deleted: 1 file."},
+        {2, 4, 1,
+         "OID 1.2 and the 2 OIDs below it will be deleted: 4 files, 1 of them linked "
+         "by no record."},
+        // The own file gone: what lies below it is linked by no record.
+        {0, 0, 0, "OID 1.2 will be deleted: it has no file."},
+        {0, 1, 1, "OID 1.2 will be deleted: 1 file, linked by no record."},
+        {0, 3, 3, "OID 1.2 will be deleted: 3 files, all linked by no record."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeleteOidText("1.2", c.below, c.files, c.unlinked), c.text) << c.text;
     EXPECT_EQ(DeleteRaText("ACME"), "RA ACME will be deleted.");
     EXPECT_EQ(CountsText(1, 1), "1 OID, 1 RA");
     EXPECT_EQ(CountsText(100000, 200), "100,000 OIDs, 200 RAs");

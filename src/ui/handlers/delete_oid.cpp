@@ -10,29 +10,34 @@ namespace nodaria {
 void TForm1::Button6Click() {
     if (!ActOnShownPage()) return;
     const std::string oid = ShownOid().Name;
-    // What goes, as the tree shows it: no file is read to ask.
-    if (!AskDeletion(DeleteOidText(oid, ItemsBelow(Outline1.SelectedIndex())))) return;
     DeletionGuard guard(Button6Tag);
 
     TreeItem& deleted = Outline1.ItemAt(Outline1.SelectedIndex());
     TreeItem& parentItem = *deleted.Parent();
-    // The parent lets go of the OID before any file goes; the tree follows.
-    Notes notes;
+    // The search comes first, so that the question can say which files go; it changes
+    // nothing, and Cancel during it ends the deletion.
     DeletionProgressWindow progress(this, kOidPrefix + oid, LoadProgressDelayMs);
-    int toRemove = 0;
-    const int files = OwnWrite(*this, [&] {
-        return registry_.DeleteOid(
-            OidRefOf(deleted), OidRefOf(parentItem), notes,
-            [&progress](int n) { return progress.FilesExamined(n); },
-            [&progress, &toRemove](int n, int total) {
-                toRemove = total;
-                progress.FilesRemoved(n, total);
-            });
-    });
-    if (files < 0) {
+    const std::optional<OidDeletion> found =
+        registry_.FindOidDeletion(OidRefOf(deleted), OidRefOf(parentItem),
+                                  [&progress](int n) { return progress.FilesExamined(n); });
+    progress.SearchDone();
+    if (!found) {
         ShowStatus(std::string(kOidPrefix) + oid + " was not deleted");
         return;
     }
+    if (!AskDeletion(DeleteOidText(oid, ItemsBelow(Outline1.SelectedIndex()), found->Files(),
+                                   found->Unlinked())))
+        return;
+
+    // The parent lets go of the OID before any file goes; the tree follows.
+    Notes notes;
+    int toRemove = 0;
+    const int files = OwnWrite(*this, [&] {
+        return registry_.DeleteOid(*found, notes, [&progress, &toRemove](int n, int total) {
+            toRemove = total;
+            progress.FilesRemoved(n, total);
+        });
+    });
 
     Outline1.SetSelectedIndex(parentItem.Index());
     Outline1.DeleteItem(deleted.Index());
