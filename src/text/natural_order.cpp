@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -39,9 +40,9 @@ double ReadNumber(std::string_view s, std::size_t& pos) {
 
 } // namespace
 
-int NaturalCompare(const std::string& a, const std::string& b) {
-    const std::string_view x = std::string_view(a).substr(0, kShortMax);
-    const std::string_view y = std::string_view(b).substr(0, kShortMax);
+int NaturalCompare(std::string_view a, std::string_view b) {
+    const std::string_view x = a.substr(0, kShortMax);
+    const std::string_view y = b.substr(0, kShortMax);
     std::size_t i = 0, j = 0;
     int result = 0;
     while (result == 0 && i < x.size() && j < y.size()) {
@@ -83,39 +84,51 @@ int CompareTokens(const Token& a, const Token& b) {
     return a.code < b.code ? -1 : (a.code > b.code ? 1 : 0);
 }
 
-struct SortKey {
-    std::size_t first = 0, count = 0; // tokens in the shared pool
-    std::size_t length = 0;           // of the text as compared: at most 255
+// The tokens of a text, read as the walk meets them. Keys are not kept: a token a character
+// apart would cost 16 bytes per character, several hundred per entry of a long list.
+class TokenCursor {
+public:
+    explicit TokenCursor(std::string_view s) : s_(s) {}
+    bool Next(Token& token) {
+        if (pos_ >= s_.size()) return false;
+        const auto c = static_cast<unsigned char>(s_[pos_]);
+        if (IsAsciiDigit(s_[pos_])) {
+            token = {1, 0, ReadNumber(s_, pos_)};
+        } else {
+            token = {c < '0' ? 0 : 2, c, 0.0};
+            ++pos_;
+        }
+        return true;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
 };
 
 class Keys {
 public:
-    explicit Keys(const StringList& list) {
-        keys_.reserve(list.size());
-        for (const std::string& text : list) {
-            const std::string_view s = std::string_view(text).substr(0, kShortMax);
-            SortKey key{pool_.size(), 0, s.size()};
-            for (std::size_t i = 0; i < s.size();) {
-                const auto c = static_cast<unsigned char>(s[i]);
-                if (IsAsciiDigit(s[i])) {
-                    pool_.push_back({1, 0, ReadNumber(s, i)});
-                } else {
-                    pool_.push_back({c < '0' ? 0 : 2, c, 0.0});
-                    ++i;
-                }
-            }
-            key.count = pool_.size() - key.first;
-            keys_.push_back(key);
+    explicit Keys(const std::vector<std::string_view>& list) : list_(list) {
+        counts_.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            TokenCursor tokens(Text(i));
+            Token token{};
+            std::uint16_t count = 0;
+            while (tokens.Next(token))
+                ++count;
+            counts_.push_back(count);
         }
     }
 
-    std::size_t Length(std::size_t i) const { return keys_[i].length; }
-    std::size_t Count(std::size_t i) const { return keys_[i].count; }
+    std::size_t Length(std::size_t i) const { return Text(i).size(); }
+    std::size_t Count(std::size_t i) const { return counts_[i]; }
 
     // Whether the first n tokens of a and b are the same.
     bool SamePrefix(std::size_t a, std::size_t b, std::size_t n) const {
-        for (std::size_t k = 0; k < n; ++k)
-            if (CompareTokens(Tok(a, k), Tok(b, k)) != 0) return false;
+        TokenCursor x(Text(a)), y(Text(b));
+        Token s{}, t{};
+        for (std::size_t k = 0; k < n && x.Next(s) && y.Next(t); ++k)
+            if (CompareTokens(s, t) != 0) return false;
         return true;
     }
 
@@ -123,17 +136,18 @@ public:
     // total preorder, equal to NaturalCompare wherever such a shorter sequence is also the
     // shorter text.
     int Compare(std::size_t a, std::size_t b) const {
-        const std::size_t n = std::min(Count(a), Count(b));
-        for (std::size_t k = 0; k < n; ++k)
-            if (const int c = CompareTokens(Tok(a, k), Tok(b, k)); c != 0) return c;
+        TokenCursor x(Text(a)), y(Text(b));
+        Token s{}, t{};
+        while (x.Next(s) && y.Next(t))
+            if (const int c = CompareTokens(s, t); c != 0) return c;
         if (Count(a) != Count(b)) return Count(a) < Count(b) ? -1 : 1;
         return Length(a) < Length(b) ? -1 : (Length(a) > Length(b) ? 1 : 0);
     }
 
 private:
-    const Token& Tok(std::size_t i, std::size_t k) const { return pool_[keys_[i].first + k]; }
-    std::vector<SortKey> keys_;
-    std::vector<Token> pool_;
+    std::string_view Text(std::size_t i) const { return list_[i].substr(0, kShortMax); }
+    const std::vector<std::string_view>& list_;
+    std::vector<std::uint16_t> counts_; // at most 255: one token per character at most
 };
 
 // True when, in order (sorted by Keys::Compare), every text whose tokens begin with all of
@@ -166,12 +180,12 @@ bool CompareAgreesOnEveryPair(const Keys& keys, const std::vector<std::size_t>& 
 
 // The exchange sort, all n passes: the order of texts that NaturalCompare cannot order
 // consistently is the one these passes leave.
-void ExchangeSort(StringList& list) {
-    const std::size_t n = list.size();
+void ExchangeSort(const std::vector<std::string_view>& texts, std::vector<std::size_t>& order) {
+    const std::size_t n = order.size();
     for (std::size_t pass = 0; pass < n; ++pass)
         for (std::size_t j = 0; j + pass < n; ++j)
-            if (j + 1 < n && NaturalCompare(list[j], list[j + 1]) > 0)
-                std::swap(list[j], list[j + 1]);
+            if (j + 1 < n && NaturalCompare(texts[order[j]], texts[order[j + 1]]) > 0)
+                std::swap(order[j], order[j + 1]);
 }
 
 // Above this many entries an inconsistent list sorts in the consistent order instead: the
@@ -180,22 +194,29 @@ constexpr std::size_t kExchangeSortLimit = 4096;
 
 } // namespace
 
-void NaturalSort(StringList& list) {
-    const std::size_t n = list.size();
-    if (n < 2) return;
-    const Keys keys(list);
+std::vector<std::size_t> NaturalOrder(const std::vector<std::string_view>& texts) {
+    const std::size_t n = texts.size();
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
+    if (n < 2) return order;
+    const Keys keys(texts);
     // On a list where the comparison is a total preorder, the exchange sort, which swaps
     // only strictly greater neighbours, leaves exactly the stable sorted order.
     std::stable_sort(order.begin(), order.end(),
                      [&keys](std::size_t a, std::size_t b) { return keys.Compare(a, b) < 0; });
     if (!CompareAgreesOnEveryPair(keys, order) && n <= kExchangeSortLimit) {
-        ExchangeSort(list);
-        return;
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        ExchangeSort(texts, order);
     }
+    return order;
+}
+
+void NaturalSort(StringList& list) {
+    if (list.size() < 2) return;
+    const std::vector<std::size_t> order =
+        NaturalOrder(std::vector<std::string_view>(list.begin(), list.end()));
     StringList sorted;
-    sorted.reserve(n);
+    sorted.reserve(list.size());
     for (const std::size_t i : order)
         sorted.push_back(std::move(list[i]));
     list = std::move(sorted);

@@ -567,28 +567,52 @@ void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
     tree.ItemAt(branch).SetLink(rootLink);
 
     // Name, separator, number: equal names then sort by their numbers. A name of blanks
-    // only is no name; trimming would take it off with the separator.
-    StringList sorted;
-    for (const std::string& entry : root.Children) {
-        const std::string name = TailOf(entry);
-        if (!TrimBlanks(name).empty())
-            sorted.push_back(TrimBlanks(name + kSortSeparator + FileIdOf(entry)));
+    // only is no name; trimming would take it off with the separator. The keys lie end to
+    // end in one buffer, reserved so that it never moves: at 100,000 RAs a string apiece
+    // would cost more than the items made from them.
+    std::size_t room = 0;
+    for (const std::string& entry : root.Children)
+        room += entry.size() + 1;
+    std::string keyBytes;
+    keyBytes.reserve(room);
+    std::vector<std::string_view> keys;
+    keys.reserve(root.Children.size());
+    std::string key;
+    for (const std::string& whole : root.Children) {
+        const std::string_view entry = std::string_view(whole).substr(0, kShortMax);
+        const std::string_view name = entry.substr(std::min<std::size_t>(entry.size(), 8));
+        if (StripBlanks(name).empty()) continue;
+        key.assign(name);
+        key += kSortSeparator;
+        key.append(entry.substr(0, 8));
+        const std::string_view trimmed = StripBlanks(std::string_view(key).substr(0, kShortMax));
+        const std::size_t at = keyBytes.size();
+        keyBytes.append(trimmed);
+        keys.emplace_back(keyBytes.data() + at, trimmed.size());
     }
-    NaturalSort(sorted);
+    // The entries are in the keys now; the items are made from those.
+    StringList().swap(root.Children);
+    const std::vector<std::size_t> order = NaturalOrder(keys);
 
-    for (const std::string& entry : sorted) {
+    std::string caption(kRaPrefix);
+    std::string name;
+    for (const std::size_t k : order) {
+        const std::string_view entry = keys[k];
         const auto sep = entry.find(kSortSeparator);
         // Trimming takes the separator off an entry whose number is all blanks; its
         // number is then empty, which is no number.
-        const std::string name = sep == std::string::npos ? entry : entry.substr(0, sep);
-        const std::string digits = sep == std::string::npos ? std::string() : entry.substr(sep + 1);
+        name.assign(entry.substr(0, sep));
+        const std::string digits(sep == std::string_view::npos ? std::string_view()
+                                                               : entry.substr(sep + 1));
         // An entry that names no RA file, or the root's, is a link to no record.
         std::int32_t number = 0;
         try {
             number = StrToInt(digits);
         } catch (const EConvertError&) {
         }
-        const int index = tree.AddChildItem(branch, kRaPrefix + name);
+        caption.resize(kRaPrefixSize);
+        caption += name;
+        const int index = tree.AddChildItem(branch, caption);
         tree.ItemAt(index).Data = std::max(number, 0);
         if (number <= 0) tree.ItemAt(index).SetLink(ItemLink::Missing);
         if (addName) addName(name);

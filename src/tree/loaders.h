@@ -75,7 +75,8 @@ void LoadOidBranch(TOutline& tree, LoadReport& report, const DataPathSource& dat
                    const std::function<void(long)>& progress = nullptr,
                    unsigned readAheadThreads = 0);
 
-// addName is called for each RA name in display order (fills the RA choice list).
+// addName is called for each RA name in display order (fills the RA choice list). The
+// entries are taken out of root: its Children are empty afterwards.
 void BuildRaTree(TOutline& tree, RaDef& root, int parentIndex,
                  const std::function<void(const std::string&)>& addName,
                  ItemLink rootLink = ItemLink::Bound);

@@ -897,5 +897,31 @@ TEST_F(LoaderTest, RaEntriesNamingNoRecordAreBoundToNothing) {
     EXPECT_THAT(report.Failures, IsEmpty());
 }
 
+// The sort key is name, separator and number trimmed as one text: blanks before a name go,
+// blanks after it stay in the caption, a number of blanks is no number, and an entry with no
+// name past its number makes no item.
+TEST_F(LoaderTest, RaEntriesTrimmedAsOneKeyOfNameAndNumber) {
+    const std::string longName(260, 'L');
+    WriteRaRoot({"00000005  SPACED  ", "        BLANKNUM", "123", "00000006   ", "00000004\tTAB",
+                 "00000002" + longName});
+    std::vector<std::string> names;
+    LoadRaBranch(
+        tree, [&](const std::string& name) { names.push_back(name); }, report);
+    // The reader cuts a line to 255 bytes: CHLD, the number and 243 letters.
+    const std::string cut(243, 'L');
+    EXPECT_THAT(AllLines(tree), ElementsAre("Registration Authorities", "\tRA:BLANKNUM",
+                                            "\tRA:" + cut, "\tRA:SPACED  ", "\tRA:TAB"));
+    EXPECT_THAT(names, ElementsAre("BLANKNUM", cut, "SPACED  ", "TAB"));
+    std::vector<std::int32_t> data;
+    std::vector<bool> bound;
+    for (int i = 2; i <= tree.Count(); ++i) {
+        data.push_back(tree.ItemAt(i).Data);
+        bound.push_back(tree.ItemAt(i).IsBound());
+    }
+    EXPECT_THAT(data, ElementsAre(0, 2, 5, 4));
+    EXPECT_THAT(bound, ElementsAre(false, true, true, true));
+    mirror.ExpectMatches();
+}
+
 } // namespace
 } // namespace nodaria
