@@ -152,6 +152,8 @@ void AddSide(const SideChanges& changes, const std::map<std::string, std::string
     }
 }
 
+// update-index goes straight to each path's entry and hashes only these files; git add would
+// match every entry of the index against every path given.
 void Stage(const std::string& dir, const ResolvePlan& plan) {
     std::string paths;
     for (const auto& [name, bytes] : plan.writes)
@@ -159,7 +161,7 @@ void Stage(const std::string& dir, const ResolvePlan& plan) {
     for (const auto& name : plan.removes)
         paths += name + '\0';
     if (!paths.empty())
-        GitOutput(dir, {"add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"}, paths);
+        GitOutput(dir, {"update-index", "--add", "--remove", "-z", "--stdin"}, paths);
 }
 
 int RunMergeResolve(Context& context, const std::vector<std::string>& args) {

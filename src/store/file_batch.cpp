@@ -41,6 +41,9 @@ Staged Stage(FileOps& ops, const std::string& fileName, const std::string& bytes
         }
         off += static_cast<std::size_t>(n);
     }
+    // The disk starts on it now; the flush before the renames then mostly waits for writes
+    // already under way.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (ops.Close(fd) != 0) {
         const int err = errno;
         ops.Unlink(staged.temp);
@@ -49,13 +52,9 @@ Staged Stage(FileOps& ops, const std::string& fileName, const std::string& bytes
     return staged;
 }
 
-// One flush of the file system the files are on; where that is not to be had, each file's.
+// Each file's own flush: a flush of the whole file system would also wait for whatever
+// every other program has left unwritten, which has nothing to do with these files.
 void Flush(FileOps& ops, const std::vector<Staged>& staged) {
-    if (staged.empty()) return;
-    const int any = ::open(staged.front().temp.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool flushed = any >= 0 && ::syncfs(any) == 0;
-    if (any >= 0) ::close(any);
-    if (flushed) return;
     for (const auto& s : staged) {
         const int fd = ops.Open(s.temp, O_RDONLY | O_CLOEXEC, 0);
         if (fd < 0 || ops.Fsync(fd) != 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // Many files put in place at once, each as SaveFileAtomically puts one: a temporary file
-// beside it, renamed over it. The data of all of them reaches the disk in one flush before
-// the first rename, and each directory is synced once after the last, instead of two syncs a
-// file: what a command that rewrites a thousand records at a time needs.
+// beside it, renamed over it. The disk starts writing each file as soon as it is written, all
+// of them are flushed before the first rename, and each directory is synced once after the
+// last, instead of once a file: what a command that rewrites a thousand records needs.
 
 #include <string>
 #include <utility>

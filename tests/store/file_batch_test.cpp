@@ -42,6 +42,7 @@ TEST(FileBatchTest, LeavesNoPartAndNoTemporaryFileWhenACallFails) {
         {FileCall::Open, 2, {"old 1", "old 2", ""}},
         {FileCall::Write, 3, {"old 1", "old 2", ""}},
         {FileCall::Close, 1, {"old 1", "old 2", ""}},
+        {FileCall::Fsync, 2, {"old 1", "old 2", ""}},
         {FileCall::Rename, 2, {"new 1", "old 2", ""}},
         {FileCall::Rename, 3, {"new 1", "new 2", ""}},
     };
