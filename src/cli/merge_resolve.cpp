@@ -3,11 +3,13 @@
 #include "cli/cli.h"
 #include "cli/git.h"
 #include "registry/utf8.h"
+#include "registry/write_lock.h"
 #include "store/numbering.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -169,6 +171,16 @@ int RunMergeResolve(Context& context, const std::vector<std::string>& args) {
     if (!parsed.positionals.empty()) throw UsageError("merge-resolve takes no arguments");
     const std::string dataPath = context.DataPath();
     const std::string dir = DataDirectoryOf(dataPath);
+    // The window keeps the lock while git merges into its directory. The plan is worked out
+    // either way, so that the hook after a merge with nothing to resolve stays quiet; files
+    // are written only under the lock, taken before the first record is read.
+    std::unique_ptr<DirectoryLock> lock;
+    std::string lockRefusal;
+    try {
+        lock = LockForWriting(dataPath);
+    } catch (const EDirectoryLocked& e) {
+        lockRefusal = e.what();
+    }
     const auto revs = FindRevisions(dir);
     if (!revs) {
         Print("No merge to resolve: HEAD is no merge and none is under way.\n");
@@ -206,6 +218,12 @@ int RunMergeResolve(Context& context, const std::vector<std::string>& args) {
 
     const DataPathSource source = [&] { return dataPath; };
     const ResolvePlan plan = PlanMergeResolve(source, sides);
+    const bool changed = !plan.writes.empty() || !plan.removes.empty();
+    if (changed && !lock)
+        throw EDirectoryLocked(lockRefusal + "; nothing was written, and " +
+                               std::to_string(plan.writes.size() + plan.removes.size()) +
+                               " record files wait for 'nodaria-cli merge-resolve' to be run "
+                               "again");
     ApplyResolvePlan(source, plan);
     Stage(dir, plan);
 
@@ -216,7 +234,6 @@ int RunMergeResolve(Context& context, const std::vector<std::string>& args) {
         out += "conflict: " + conflict + "\n";
     for (const auto& path : stillUnmerged)
         if (!plan.writes.count(path)) out += "conflict: " + path + " is still unmerged\n";
-    const bool changed = !plan.writes.empty() || !plan.removes.empty();
     const bool settled = plan.conflicts.empty() && stillUnmerged.empty();
     if (!changed)
         out += "Nothing to resolve.\n";

@@ -1,6 +1,7 @@
 // Two keepers, one registry: two clones of a repository that holds a data directory change it
 // and commit, and one merges the other's work with the real git, set up by git-setup.
 #include "cli/run_cli.h"
+#include "support/lock_holder.h"
 #include "support/registry_dir.h"
 #include "text/text.h"
 
@@ -290,6 +291,56 @@ void Retitle(const GitMergeTest& t, const std::string& clone, const std::string&
     t.Write(clone, "00000002.OID",
             RecordBytes({"VERS2022", "SELF000000022.999", "SUPR000000012", "CHLD000000032.999.5",
                          "CHLD000000052.999.7", "DESC" + title, "DRFT0", "CDAT2024-01-01"}));
+}
+
+// The window open on A's directory holds its lock while git merges: the merge goes through,
+// the hook says what waits and how to finish, and nothing is renumbered under the window.
+// Once the window is closed, merge-resolve finishes.
+TEST_F(GitMergeTest, WaitsForTheWindowToCloseBeforeItRenumbers) {
+    Import("A", "OID = 2 999 1\nDescription = One\n");
+    Commit("A", "A's work");
+    Import("B", "OID = 2 999 2\nDescription = Two\n");
+    Commit("B", "B's work");
+    test::ChildHoldingTheLock window(DataDir("A"));
+    ASSERT_TRUE(window.Locked());
+
+    const CliRun merge = MergeBIntoA();
+
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_THAT(merge.err,
+                HasSubstr("another program writes there (process " + std::to_string(window.Pid())));
+    EXPECT_THAT(merge.err, HasSubstr("nothing was written, and 2 record files wait for "
+                                     "'nodaria-cli merge-resolve' to be run again"));
+    EXPECT_EQ(Git("A", {"rev-parse", "-q", "--verify", "HEAD^2"}).status, 0);
+    EXPECT_EQ(Git("A", {"status", "--porcelain"}).out, "");
+    const CliRun held = Cli("A", {"merge-resolve"});
+    EXPECT_EQ(held.status, 2);
+    EXPECT_THAT(held.err, HasSubstr("another program writes there"));
+    EXPECT_NE(Cli("A", {"check"}).status, 0);
+
+    window.Kill();
+    const CliRun resolve = Cli("A", {"merge-resolve"});
+    EXPECT_EQ(resolve.status, 0) << resolve.err;
+    EXPECT_EQ(Cli("A", {"check"}).status, 0);
+    EXPECT_EQ(Git("A", {"status", "--porcelain"}).out, "");
+    EXPECT_THAT(Exported("A"), ::testing::IsSupersetOf({"2.999.1,,One,,,0,TODAY,0000-00-00,,,",
+                                                        "2.999.2,,Two,,,0,TODAY,0000-00-00,,,"}));
+}
+
+// A merge with nothing to renumber needs no lock: the hook stays quiet with the window open.
+TEST_F(GitMergeTest, AMergeWithNothingToRenumberGoesThroughWithTheWindowOpen) {
+    Import("B", "OID = 2 999 2\nDescription = Two\n");
+    Commit("B", "B's work");
+    Retitle(*this, "A", "Ours");
+    Commit("A", "A's title");
+    test::ChildHoldingTheLock window(DataDir("A"));
+    ASSERT_TRUE(window.Locked());
+
+    const CliRun merge = MergeBIntoA();
+
+    EXPECT_EQ(merge.status, 0) << merge.err;
+    EXPECT_THAT(merge.err, ::testing::Not(HasSubstr("another program")));
+    EXPECT_EQ(Cli("A", {"check"}).status, 0);
 }
 
 TEST_F(GitMergeTest, ReportsOneFieldChangedTwoWaysAsAConflictThatStillReads) {
