@@ -4,13 +4,16 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -129,6 +132,30 @@ std::string DataDirectoryOf(const std::string& dataPath) {
         throw std::runtime_error("the data path " + dataPath +
                                  " is no directory (it does not end in /)");
     return dataPath;
+}
+
+bool RebaseUnderWay(const std::string& dir) {
+    const GitRun paths =
+        RunGit(dir, {"rev-parse", "--git-path", "rebase-merge", "--git-path", "rebase-apply"});
+    if (!paths.Ok()) return false;
+    for (std::size_t pos = 0; pos < paths.out.size();) {
+        const auto end = std::min(paths.out.find('\n', pos), paths.out.size());
+        std::string path = paths.out.substr(pos, end - pos);
+        pos = end + 1;
+        // Relative to dir, as git -C dir prints it.
+        if (!path.starts_with("/")) path = (dir.ends_with("/") ? dir : dir + "/") + path;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    }
+    return false;
+}
+
+bool WithinAMerge(const std::string& dir) {
+    // git merge names itself here, and so does git pull before it merges or rebases.
+    const char* action = std::getenv("GIT_REFLOG_ACTION");
+    const std::string_view what = action ? action : "";
+    if (!what.starts_with("merge") && !what.starts_with("pull")) return false;
+    return !RebaseUnderWay(dir);
 }
 
 std::vector<std::string> SplitNul(const std::string& text) {

@@ -36,6 +36,14 @@ GitPlace FindGitPlace(const std::string& dir);
 // end), which the commands that run git do not take.
 std::string DataDirectoryOf(const std::string& dataPath);
 
+// A rebase (or git am) is under way in the repository dir is in: it replays commits one at a
+// time, "ours" is the branch rebased onto, and no post-merge hook runs after it.
+bool RebaseUnderWay(const std::string& dir);
+
+// git runs this process within a merge that merge-resolve follows: git merge, or a git pull
+// that merges. Not a rebase, cherry-pick, revert or stash, which replay changes.
+bool WithinAMerge(const std::string& dir);
+
 // NUL-separated fields of git's -z output.
 std::vector<std::string> SplitNul(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ const ConfigValue kConfig[] = {
     // Record files never move: a rename guessed between two similar records would carry one
     // record's edit into another.
     {"merge.renames", "false", "no record is taken for another, renamed"},
+    // A rebase replays commits one at a time and runs no post-merge hook: numbers both sides
+    // used would stay in conflict.
+    {"pull.rebase", "false", "git pull merges"},
 };
 
 struct Hook {
@@ -78,20 +82,19 @@ std::string AddLines(const std::string& fileName, const std::string& shown,
 }
 
 std::string WriteConfig(const std::string& dir, const std::string& prefix) {
-    std::vector<std::pair<std::string, std::string>> values;
-    for (const auto& c : kConfig)
-        values.emplace_back(c.key, c.value);
+    std::vector<ConfigValue> values(std::begin(kConfig), std::end(kConfig));
     // The hooks run at the top of the work tree and find the data directory from there.
-    values.emplace_back("nodaria.data", prefix.empty() ? "." : prefix);
+    const std::string data = prefix.empty() ? "." : prefix;
+    values.push_back({"nodaria.data", data.c_str(), "the hooks find the data directory"});
     std::string report;
-    for (const auto& [key, value] : values) {
+    for (const auto& [key, value, why] : values) {
         const GitRun now = RunGit(dir, {"config", "--local", "--get", key});
-        if (now.Ok() && now.out == value + "\n") {
-            report += "git config " + key + " (already set)\n";
+        if (now.Ok() && now.out == value + std::string("\n")) {
+            report += "git config " + std::string(key) + " (already set)\n";
             continue;
         }
         GitOutput(dir, {"config", "--local", key, value});
-        report += "git config " + key + " \"" + value + "\"\n";
+        report += "git config " + std::string(key) + " \"" + value + "\": " + why + "\n";
     }
     return report;
 }
@@ -165,7 +168,9 @@ const Command kGitSetupCommand = {
     "  git config       merge.nodaria.driver \"nodaria-cli merge-file %O %A %B %P\", its name,\n"
     "                   nodaria.data (the data directory, for the hooks) and merge.renames\n"
     "                   false: record files never move, and a rename guessed between two\n"
-    "                   similar records would carry one record's edit into another\n"
+    "                   similar records would carry one record's edit into another;\n"
+    "                   pull.rebase false: git pull merges, since merge-resolve follows a\n"
+    "                   merge, not a rebase, which replays commits one at a time\n"
     "  hooks            pre-commit runs 'nodaria-cli check', post-merge runs\n"
     "                   'nodaria-cli merge-resolve'\n"
     "\n"

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/git.h"
 #include "registry/record_merge.h"
 #include "registry/utf8.h"
 #include "store/file_ops.h"
@@ -36,7 +37,16 @@ int RunMergeFile(Context&, const std::vector<std::string>& args) {
         Say(name + ": not merged, " + merge.refusal + "\n");
         return kError;
     case RecordMerge::Outcome::TwoRecords:
-        // Ours stays as it is; merge-resolve finds theirs in its commit.
+        // Ours stays as it is; merge-resolve finds theirs in its commit. Nothing finds it
+        // after a rebase or a cherry-pick: keeping ours there would drop theirs unseen.
+        // git runs drivers at the top of the work tree.
+        if (!WithinAMerge(".")) {
+            Say(name + ": both sides made a record under this number, and only after a merge "
+                       "can 'nodaria-cli merge-resolve' give theirs a number of its own: this is "
+                       "no merge (a rebase, cherry-pick, revert or stash); ours is kept in "
+                       "conflict. Abort it, and merge instead (git pull --no-rebase)\n");
+            return kFound;
+        }
         Say(name + ": both sides made a record under this number; ours stays, and "
                    "'nodaria-cli merge-resolve' gives theirs a number of its own\n");
         return kOk;
@@ -76,8 +86,10 @@ const Command kMergeFileCommand = {
     "not read, holds conflict markers, a line over 255 characters or bytes after a Ctrl-Z):\n"
     "OURS is left as it was. git keeps the file in conflict on 1 and 2.\n"
     "\n"
-    "Both sides having made another record under the same number is no conflict here: OURS\n"
-    "stays, and 'nodaria-cli merge-resolve' moves theirs to a number of its own.\n",
+    "Both sides having made another record under the same number is no conflict in a merge:\n"
+    "OURS stays, and 'nodaria-cli merge-resolve' moves theirs to a number of its own. In a\n"
+    "rebase, cherry-pick, revert or stash, which merge-resolve does not follow, it is one\n"
+    "(exit status 1, OURS as it was): abort that, and merge instead.\n",
     RunMergeFile};
 
 } // namespace nodaria::cli

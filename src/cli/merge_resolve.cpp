@@ -181,6 +181,10 @@ int RunMergeResolve(Context& context, const std::vector<std::string>& args) {
     } catch (const EDirectoryLocked& e) {
         lockRefusal = e.what();
     }
+    if (RebaseUnderWay(dir))
+        throw Refusal("a rebase is under way, and merge-resolve covers merges only: a rebase "
+                      "replays each commit on its own. Run 'git rebase --abort', then merge "
+                      "(git pull --no-rebase)");
     const auto revs = FindRevisions(dir);
     if (!revs) {
         Print("No merge to resolve: HEAD is no merge and none is under way.\n");

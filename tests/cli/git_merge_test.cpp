@@ -327,6 +327,41 @@ TEST_F(GitMergeTest, WaitsForTheWindowToCloseBeforeItRenumbers) {
                                                         "2.999.2,,Two,,,0,TODAY,0000-00-00,,,"}));
 }
 
+// A rebase replays A's commit onto B's, where "ours" is B's: the driver keeps the record
+// both made under one number in conflict instead of dropping A's, and merge-resolve says it
+// does not cover a rebase. Aborted, a plain git pull merges, whatever the user's own
+// configuration says, and nothing is lost.
+TEST_F(GitMergeTest, ARebaseStopsAtNumbersBothSidesUsedAndAPullMergesInstead) {
+    Import("A", "OID = 2 999 1\nDescription = One\n");
+    Commit("A", "A's work");
+    Import("B", "OID = 2 999 2\nDescription = Two\n");
+    Commit("B", "B's work");
+    ASSERT_EQ(Git("", {"config", "--global", "pull.rebase", "true"}).status, 0);
+
+    const CliRun rebase = Git("A", {"pull", "--rebase", "../B", "HEAD"});
+
+    EXPECT_NE(rebase.status, 0);
+    EXPECT_THAT(rebase.out + rebase.err, HasSubstr("00000006.OID: both sides made a record under "
+                                                   "this number, and only after a merge"));
+    EXPECT_THAT(Git("A", {"status", "--porcelain"}).out,
+                HasSubstr("AA \"" + kData + "00000006.OID\"\n"));
+    const CliRun resolve = Cli("A", {"merge-resolve"});
+    EXPECT_EQ(resolve.status, 1);
+    EXPECT_THAT(resolve.err, HasSubstr("a rebase is under way, and merge-resolve covers merges "
+                                       "only"));
+    ASSERT_EQ(Git("A", {"rebase", "--abort"}).status, 0);
+
+    const CliRun pull = Git("A", {"pull", "--no-edit", "../B", "HEAD"});
+
+    EXPECT_EQ(pull.status, 0) << pull.out << pull.err;
+    // The merge, and the renumbering on it.
+    EXPECT_EQ(Git("A", {"rev-parse", "-q", "--verify", "HEAD^^2"}).status, 0);
+    EXPECT_EQ(Cli("A", {"check"}).status, 0);
+    EXPECT_EQ(Git("A", {"status", "--porcelain"}).out, "");
+    EXPECT_THAT(Exported("A"), ::testing::IsSupersetOf({"2.999.1,,One,,,0,TODAY,0000-00-00,,,",
+                                                        "2.999.2,,Two,,,0,TODAY,0000-00-00,,,"}));
+}
+
 // A merge with nothing to renumber needs no lock: the hook stays quiet with the window open.
 TEST_F(GitMergeTest, AMergeWithNothingToRenumberGoesThroughWithTheWindowOpen) {
     Import("B", "OID = 2 999 2\nDescription = Two\n");
@@ -393,6 +428,7 @@ TEST_F(GitMergeTest, SetsUpOnceAndLeavesAForeignHookAlone) {
                          "git config merge.nodaria.name (already set)\n"
                          "git config merge.nodaria.driver (already set)\n"
                          "git config merge.renames (already set)\n"
+                         "git config pull.rebase (already set)\n"
                          "git config nodaria.data (already set)\n"
                          "hook pre-commit (already there)\n"
                          "hook post-merge (already there)\n");
