@@ -68,7 +68,9 @@ std::optional<Revisions> FindRevisions(const std::string& dir) {
 // hook runs, git commit would take MERGE_HEAD for a second parent.
 void CommitStaged(const std::string& dir, const std::string& message) {
     const std::string head = *Revision(dir, "HEAD");
-    const std::string tree = FirstLine(GitOutput(dir, {"write-tree"}));
+    // Every blob is known to be there: the merge's, and the ones update-index just wrote.
+    // Looking each up again is what made a tree of 100,000 records slow to write.
+    const std::string tree = FirstLine(GitOutput(dir, {"write-tree", "--missing-ok"}));
     const std::string commit =
         FirstLine(GitOutput(dir, {"commit-tree", tree, "-p", head, "-F", "-"}, message));
     GitOutput(dir, {"update-ref", "-m", "merge-resolve", "HEAD", commit, head});
@@ -277,7 +279,12 @@ const Command kMergeResolveCommand = {
     "What remains a real conflict, named on standard output: one field that both branches\n"
     "changed to different values (merge-file keeps ours and git keeps the file unmerged), and\n"
     "an OID or RA that both created with different values in one field. Exit status 0 when\n"
-    "nothing is left to resolve, 1 when a conflict remains.\n",
+    "nothing is left to resolve, 1 when a conflict remains.\n"
+    "\n"
+    "It writes under the data directory's lock: while another program (the window) holds it,\n"
+    "it writes nothing, says how many record files wait, and exits with status 2; run it\n"
+    "again once that program is closed. A rebase is no merge it follows: during one it\n"
+    "refuses (exit status 1); abort the rebase and merge instead (git pull --no-rebase).\n",
     RunMergeResolve};
 
 } // namespace nodaria::cli
