@@ -151,11 +151,11 @@ bool RebaseUnderWay(const std::string& dir) {
 }
 
 bool WithinAMerge(const std::string& dir) {
-    // git merge names itself here, and so does git pull before it merges or rebases.
+    // git merge names itself here, and so does git pull, which may rebase instead.
     const char* action = std::getenv("GIT_REFLOG_ACTION");
     const std::string_view what = action ? action : "";
-    if (!what.starts_with("merge") && !what.starts_with("pull")) return false;
-    return !RebaseUnderWay(dir);
+    if (what.starts_with("merge")) return true;
+    return what.starts_with("pull") && !RebaseUnderWay(dir);
 }
 
 std::vector<std::string> SplitNul(const std::string& text) {
