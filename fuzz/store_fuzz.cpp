@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the OID and RA record readers and to the settings reader.
 // The first byte picks the reader. Besides memory errors it checks that a record written
 // from what was read reads back to the same record (a second write gives the same bytes),
-// that the lines are the same however the bytes are cut into pieces, and that a key written
-// into a settings file is read back.
+// that the lines are the same however the bytes are cut into pieces, that RA bytes taken as
+// the writer's own are what the writer writes of them, and that a key written into a
+// settings file is read back.
 #include "store/ini_file.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
+#include "store/ra_record_bytes.h"
 #include "store/record_lines.h"
 
 #include <cstddef>
@@ -48,6 +50,20 @@ void CheckLinesInPieces(std::string_view bytes) {
     }
 }
 
+// Bytes changed in place must be the writer's own: they read whole, as they are written.
+void CheckRaBytesInWriterLayout(std::string_view bytes) {
+    auto rec = RaRecordBytes::InWriterLayout(std::string(bytes));
+    if (!rec) return;
+    RaDef read;
+    if (!ParseRaRecord(bytes, read) || !NotWholeCauseOf(bytes).empty()) std::abort();
+    if (FormatRaRecord(read) != bytes) std::abort();
+    rec->AppendChild("00000001A");
+    rec->SetUpdated(739000);
+    read.Children.push_back("00000001A");
+    read.Updated = 739000;
+    if (FormatRaRecord(read) != rec->Bytes()) std::abort();
+}
+
 void CheckSettings(std::string_view bytes) {
     IniDocument doc{std::string(bytes)};
     (void)doc.SectionKeys("SETTINGS");
@@ -75,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckRecord<RaDef>(
             bytes, [](std::string_view b, RaDef& r) { ParseRaRecord(b, r); },
             [](RaDef& r) { return FormatRaRecord(r); });
+        CheckRaBytesInWriterLayout(bytes);
         break;
     default:
         CheckSettings(bytes);

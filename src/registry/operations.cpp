@@ -8,11 +8,15 @@
 #include "store/numbering.h"
 #include "store/oid_file.h"
 #include "store/ra_file.h"
+#include "store/ra_record_bytes.h"
 #include "store/store_error.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace nodaria {
@@ -454,6 +458,37 @@ int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<Descendant
     return deleted;
 }
 
+namespace {
+
+// The RA root's bytes when they are in the writer's layout: an entry taken out or added there
+// gives the file the writer would write, at the cost of copying the bytes instead of reading
+// and formatting every entry. nullopt when they are not, or do not read: the record is then
+// read, refused as usual when it does not read, and written formatted.
+std::optional<RaRecordBytes> RootInWriterLayout(const std::string& rootFile) {
+    std::string bytes;
+    try {
+        if (!ReadWholeFile(rootFile, bytes) ||
+            static_cast<long long>(bytes.size()) > kRecordSizeLimit)
+            return std::nullopt;
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return RaRecordBytes::InWriterLayout(std::move(bytes));
+}
+
+// An entry of the RA root as FileIdOf and TailOf split it.
+std::string_view EntryNumber(std::string_view entry) {
+    return entry.substr(0, std::min<std::size_t>(std::min(entry.size(), kShortMax), 8));
+}
+std::string_view EntryName(std::string_view entry) {
+    entry = entry.substr(0, kShortMax);
+    return entry.size() > 8 ? entry.substr(8) : std::string_view();
+}
+
+} // namespace
+
 std::string Registry::CreateRa(const std::string& name, const LinkedNumbers& linked,
                                Notes& notes) const {
     const std::string notDone = kRaPrefix + name + " was not created.";
@@ -465,15 +500,18 @@ std::string Registry::CreateRa(const std::string& name, const LinkedNumbers& lin
     const std::string rootFile = rootPath + rootName;
     // A root that does not read is refused before anything is written.
     std::unique_ptr<RaDef> root;
+    std::optional<RaRecordBytes> rootBytes;
     const bool newRoot = !RecordPresent(rootFile, rootName, notDone);
-    if (!newRoot) {
-        root = ReadRaForWrite(rootFile, rootName, notDone);
-        root->Updated = Today();
-    } else {
+    if (newRoot) {
         root = std::make_unique<RaDef>();
         root->FileId = kRootFileId;
         root->ParentFileId = kRootFileId;
         root->Created = Today();
+    } else if (rootBytes = RootInWriterLayout(rootFile); rootBytes) {
+        rootBytes->SetUpdated(Today());
+    } else {
+        root = ReadRaForWrite(rootFile, rootName, notDone);
+        root->Updated = Today();
     }
 
     RaDef ra;
@@ -484,8 +522,15 @@ std::string Registry::CreateRa(const std::string& name, const LinkedNumbers& lin
         [&](const std::string& file) { return WritingPath(notDone) + file; }, RecordKind::Ra,
         number, ra, notDone, notes);
 
-    root->Children.push_back(Short(number + name));
+    const std::string entry = Short(number + name);
     CheckLockFor(rootPath, NotSaved(rootName, notDone));
+    if (rootBytes) {
+        rootBytes->AppendChild(entry);
+        WriteRecord<RaRecordBytes, WriteRaRecordBytes>(rootFile, rootName, *rootBytes,
+                                                       NotSaved(rootName, notDone), notes);
+        return number;
+    }
+    root->Children.push_back(entry);
     if (newRoot)
         WriteRecord<RaDef, CreateRaFile>(rootFile, rootName, *root, NotSaved(rootName, notDone),
                                          notes);
@@ -504,9 +549,13 @@ Registry::DeletedRa Registry::DeleteRa(const RaRef& ra, Notes& notes) const {
     const std::string rootName = RecordFileName(RecordKind::Ra, kRootFileId);
     const std::string rootPath = WritingPath(notDone);
     const std::string rootFile = rootPath + rootName;
-    const auto root = RecordPresent(rootFile, rootName, notDone)
-                          ? ReadRaForWrite(rootFile, rootName, notDone)
-                          : std::make_unique<RaDef>();
+    const bool rootPresent = RecordPresent(rootFile, rootName, notDone);
+    std::optional<RaRecordBytes> rootBytes =
+        rootPresent ? RootInWriterLayout(rootFile) : std::nullopt;
+    std::unique_ptr<RaDef> root;
+    if (!rootBytes)
+        root =
+            rootPresent ? ReadRaForWrite(rootFile, rootName, notDone) : std::make_unique<RaDef>();
 
     // A file of this number that holds another RA is not this one's to delete.
     const std::string ownName = RecordFileName(RecordKind::Ra, number);
@@ -521,21 +570,35 @@ Registry::DeletedRa Registry::DeleteRa(const RaRef& ra, Notes& notes) const {
     }
 
     // This RA's own entry, else the first of its number.
-    StringList& children = root->Children;
-    auto it = std::find_if(children.begin(), children.end(), [&](const std::string& e) {
-        return FileIdOf(e) == number && TrimBlanks(TailOf(e)) == TrimBlanks(ra.Name);
-    });
-    if (it == children.end())
-        it = std::find_if(children.begin(), children.end(),
-                          [&](const std::string& e) { return FileIdOf(e) == number; });
+    const std::string_view name = StripBlanks(std::string_view(ra.Name).substr(0, kShortMax));
+    const auto isOwn = [&](std::string_view e) {
+        return EntryNumber(e) == number && StripBlanks(EntryName(e)) == name;
+    };
+    const auto numbered = [&](std::string_view e) { return EntryNumber(e) == number; };
     DeletedRa result;
-    if (it != children.end()) {
-        result.RemovedName = TailOf(*it);
-        children.erase(it);
-        root->Updated = Today();
-        CheckLockFor(rootPath, notDone);
-        WriteRecord<RaDef, WriteRaFile>(rootFile, rootName, *root, NotSaved(rootName, notDone),
-                                        notes);
+    if (rootBytes) {
+        std::optional<std::string_view> entry = rootBytes->FindChild(isOwn);
+        if (!entry) entry = rootBytes->FindChild(numbered);
+        if (entry) {
+            result.RemovedName = std::string(EntryName(*entry));
+            rootBytes->RemoveChild(*entry);
+            rootBytes->SetUpdated(Today());
+            CheckLockFor(rootPath, notDone);
+            WriteRecord<RaRecordBytes, WriteRaRecordBytes>(rootFile, rootName, *rootBytes,
+                                                           NotSaved(rootName, notDone), notes);
+        }
+    } else {
+        StringList& children = root->Children;
+        auto it = std::find_if(children.begin(), children.end(), isOwn);
+        if (it == children.end()) it = std::find_if(children.begin(), children.end(), numbered);
+        if (it != children.end()) {
+            result.RemovedName = TailOf(*it);
+            children.erase(it);
+            root->Updated = Today();
+            CheckLockFor(rootPath, notDone);
+            WriteRecord<RaDef, WriteRaFile>(rootFile, rootName, *root, NotSaved(rootName, notDone),
+                                            notes);
+        }
     }
     if (!existed) return result;
     try {

@@ -1,11 +1,13 @@
 // Creating and deleting OIDs and RAs on a registry reached by its data path alone: the exact
 // bytes of every file the operations write, and the files they leave alone.
 #include "registry/registry.h"
+#include "store/ra_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace nodaria::test {
 namespace {
@@ -128,6 +130,61 @@ TEST_F(CreateDeleteTest, DeletingAnRaNoEntryListsLeavesTheRootAlone) {
     EXPECT_TRUE(deleted.FileDeleted);
     EXPECT_EQ(dir.Read("00000000.RA_"), root);
     EXPECT_FALSE(dir.Exists("00000001.RA_"));
+}
+
+// The root is changed on its bytes when they are as the writer writes them, and read and
+// formatted when not: both ways give the same file and the same result.
+TEST(RaRootChange, SameWhetherOrNotTheRootIsAsTheWriterWritesIt) {
+    // Lines of no field before the children: the writer puts them last.
+    const std::vector<std::string> handMade = {
+        "VERS2024",         "SELF00000000",  "SUPR00000000",     "XTRAkept",
+        "CHLD00000001ACME", "CHLD00000003x", "CHLD00000002Acme", "CHLD00000003Other",
+        "CHLD  BLANK",      "NAMEDesk",      "CDAT2020-01-01"};
+    struct Change {
+        const char* label;
+        std::function<std::string(const Registry&, Notes&)> run;
+        bool rewritesRoot = true;
+    };
+    const auto deleting = [](std::int32_t number, const char* name) {
+        return [=](const Registry& r, Notes& n) {
+            const Registry::DeletedRa d = r.DeleteRa({number, name}, n);
+            return d.RemovedName.value_or("(none)") + (d.FileDeleted ? " deleted" : " kept");
+        };
+    };
+    const std::vector<Change> changes = {
+        {"its own entry after one of another case", deleting(2, "Acme")},
+        {"the first of its number when none is its own", deleting(3, "  Gone  ")},
+        {"its own entry, blanks around the name", deleting(3, " Other ")},
+        {"listed nowhere", deleting(9, "NONE"), false},
+        {"a new RA", [](const Registry& r, Notes& n) { return r.CreateRa("NEW", {}, n); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        TempDir hand, written;
+        hand.Write("00000000.RA_", handMade);
+        for (TempDir* dir : {&hand, &written})
+            for (const char* own : {"00000001.RA_", "00000002.RA_", "00000003.RA_"})
+                dir->Write(own, {"VERS2024", "SUPR00000000"});
+        {
+            RaDef rec;
+            ParseRaRecord(hand.Read("00000000.RA_"), rec);
+            written.WriteRaw("00000000.RA_", FormatRaRecord(rec));
+        }
+        const std::string handBefore = hand.Read("00000000.RA_");
+        const std::string writtenBefore = written.Read("00000000.RA_");
+        Notes handNotes, writtenNotes;
+        const Registry byHand{[&] { return hand.Dir(); }};
+        const Registry byWriter{[&] { return written.Dir(); }};
+        EXPECT_EQ(change.run(byHand, handNotes), change.run(byWriter, writtenNotes));
+        if (change.rewritesRoot) {
+            EXPECT_EQ(written.Read("00000000.RA_"), hand.Read("00000000.RA_"));
+        } else {
+            EXPECT_EQ(hand.Read("00000000.RA_"), handBefore);
+            EXPECT_EQ(written.Read("00000000.RA_"), writtenBefore);
+        }
+        EXPECT_EQ(written.Files(), hand.Files());
+        EXPECT_EQ(writtenNotes, handNotes);
+    }
 }
 
 } // namespace
