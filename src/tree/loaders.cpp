@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -80,11 +80,16 @@ ReadResult ReadRootRecord(const std::string& name, Def& rec,
 
 // The numbers on an item's path up to the branch root, shared by the items below it: a reader
 // reading a subtree ahead skips what the loading thread would skip, a record already on the
-// path, and reads nothing below the level items can nest to.
+// path, and reads nothing below the level items can nest to. Order is the item's place in the
+// load, its row among its siblings at each level below the branch root: readers take the
+// record the loading thread will need first.
+using LoadOrder = std::vector<std::uint32_t>;
+
 struct PathNode {
     std::int32_t Number = 0;
     int Level = 0;
     std::shared_ptr<const PathNode> Up;
+    LoadOrder Order;
 };
 
 bool OnPath(const PathNode* node, std::int32_t number) {
@@ -93,19 +98,30 @@ bool OnPath(const PathNode* node, std::int32_t number) {
     return false;
 }
 
-// A record read ahead of its turn. A reader takes an item of the work list and reads its file;
-// when that record holds a few children, the reader goes on with them (and theirs) in the order
-// the loading thread will need them, into slots made for them before the record is handed
-// over: the loading thread pushes those children with their slots, so the records of a small
-// subtree are read ahead before its top's item is made. A slot not yet begun the loading thread
-// takes and reads itself rather than wait for it.
+LoadOrder OrderBelow(const PathNode* up, std::size_t row) {
+    LoadOrder order;
+    if (up != nullptr) {
+        order.reserve(up->Order.size() + 1);
+        order = up->Order;
+    }
+    order.push_back(static_cast<std::uint32_t>(row));
+    return order;
+}
+
+// A record read ahead of its turn. Readers take the record the loading thread will need
+// first among those known and not yet begun; when a record read ahead lists children, slots
+// for the first of them are made before it is handed over, and become records to take in
+// turn, so a subtree is read by all readers at once, in the loading thread's order. The
+// loading thread pushes those children with their slots; a slot not yet begun it takes and
+// reads itself, and while a reader is on the one it needs, it reads the next one waiting.
 struct ReadAheadSlot {
     enum : int { Waiting, Reading, Ready, Dropped };
     std::atomic<int> State = Waiting;
     ReadResult Result;
     OidDef Record;
     std::exception_ptr Error;
-    // One for each of Record.Children, null where nothing is read ahead; set before Ready.
+    // One for each of the first Record.Children, null where nothing is read ahead; set before
+    // Ready.
     std::vector<std::shared_ptr<ReadAheadSlot>> Below;
     bool Abandoned = false; // the loading thread will not use it: make no slots below
 };
@@ -115,8 +131,9 @@ struct ReadAheadSlot {
 struct TWorkItem {
     std::string Entry;
     int ParentIndex = 0;
+    std::uint32_t Row = 0;                // in the parent's Children
     std::shared_ptr<const PathNode> Up;   // the parent's path; only kept when reading ahead
-    std::shared_ptr<ReadAheadSlot> Ahead; // set once a reader has taken it
+    std::shared_ptr<ReadAheadSlot> Ahead; // set once a slot was made for it
 };
 
 // What the serial step does for a child: the data path asked for anew, then the one read.
@@ -124,11 +141,10 @@ ReadResult ReadChild(const DataPathSource& dataPath, const std::string& fileId, 
     return ReadRecord(dataPath() + RecordFileName(RecordKind::Oid, fileId), rec, &TryReadOidFile);
 }
 
-// The loader's last-in-first-out work list. With threads, readers take the topmost items not
-// yet taken (below the very next one) and read their files ahead, each item's file once, as
-// its own turn would, and the small subtrees below them; the loading thread reads an item
-// nobody began itself, so it only ever waits for a read already under way. The items are
-// made, and every failure met, in the serial order all the same.
+// The loader's last-in-first-out work list. With threads, the items near its top and the
+// children of records read ahead get slots; readers read the slots' files ahead, each file
+// once, as its own turn would. The items are made, and every failure met, in the serial
+// order all the same, on the loading thread.
 class WorkList {
 public:
     WorkList(const DataPathSource& dataPath, unsigned threads) : dataPath_(dataPath) {
@@ -147,45 +163,52 @@ public:
     bool Empty() const { return items_.empty(); } // only the loading thread changes the size
     bool ReadsAhead() const { return !readers_.empty(); }
 
-    // Child k of the record last read (whose slots below it this takes over).
+    // Child k of the record last read (whose slots below it this takes over). The list
+    // itself is the loading thread's alone; readers only see the slots.
     void Push(std::string entry, int parentIndex, std::size_t k,
               const std::shared_ptr<const PathNode>& up) {
         std::shared_ptr<ReadAheadSlot> ahead;
         if (k < below_.size()) ahead = std::move(below_[k]);
-        const std::lock_guard lock(mutex_);
-        items_.push_back(TWorkItem{std::move(entry), parentIndex, up, std::move(ahead)});
+        items_.push_back(TWorkItem{std::move(entry), parentIndex, static_cast<std::uint32_t>(k), up,
+                                   std::move(ahead)});
+        ++pushed_;
     }
+    // After the children of a record were pushed: those read ahead and not pushed are let go,
+    // and the new items near the top get slots.
     void Pushed() {
-        std::unique_lock lock(mutex_);
+        const std::size_t top = std::min({pushed_, items_.size(), kWindow});
+        pushed_ = 0;
+        bool slotless = false;
+        for (std::size_t k = 0; k < top && !slotless; ++k)
+            slotless = ToRead(items_[items_.size() - 1 - k]);
+        const bool unpushed =
+            std::any_of(below_.begin(), below_.end(), [](const auto& slot) { return !!slot; });
+        if (!unpushed && !slotless) {
+            below_.clear();
+            return;
+        }
+        std::unique_lock lock = Locked();
         for (const auto& slot : below_)
             if (slot) Drop(*slot);
         below_.clear();
-        WakeReaders(lock);
+        for (std::size_t k = 0; k < top; ++k)
+            MakeSlot(items_[items_.size() - 1 - k]);
+        const bool wake = WakeReader();
+        lock.unlock();
+        if (wake) work_.release();
     }
 
     TWorkItem Pop() {
-        std::unique_lock lock(mutex_);
         TWorkItem step = std::move(items_.back());
         items_.pop_back();
-        if (step.Ahead) {
-            --taken_;
-            ReadAheadSlot& slot = *step.Ahead;
-            int waiting = ReadAheadSlot::Waiting;
-            // A slot not yet begun is read here, now; one under way is about as long as a
-            // sleep and a wake.
-            if (!slot.State.compare_exchange_strong(waiting, ReadAheadSlot::Dropped) &&
-                slot.State != ReadAheadSlot::Ready) {
-                lock.unlock();
-                for (int spin = 0; spin < kLoaderSpins && slot.State != ReadAheadSlot::Ready;
-                     ++spin)
-                    std::this_thread::yield();
-                lock.lock();
-                loaderWaiting_ = true;
-                done_.wait(lock, [&slot] { return slot.State == ReadAheadSlot::Ready; });
-                loaderWaiting_ = false;
-            }
+        // The item that comes within reach.
+        if (items_.size() >= kWindow && ToRead(items_[items_.size() - kWindow])) {
+            std::unique_lock lock = Locked();
+            MakeSlot(items_[items_.size() - kWindow]);
+            const bool wake = WakeReader();
+            lock.unlock();
+            if (wake) work_.release();
         }
-        WakeReaders(lock);
         return step;
     }
 
@@ -193,60 +216,214 @@ public:
     // done now.
     ReadResult Read(TWorkItem& step, const std::string& fileId, OidDef& rec) {
         if (!below_.empty()) Pushed(); // those of a record that made no item
-        if (!step.Ahead || step.Ahead->State != ReadAheadSlot::Ready)
-            return ReadChild(dataPath_, fileId, rec);
-        ReadAheadSlot& slot = *step.Ahead;
+        std::shared_ptr<ReadAheadSlot> ahead = std::move(step.Ahead);
+        bool listed = true; // among the jobs
+        if (!ahead && step.Up) {
+            // Read as a reader would, so that the slots below it are made.
+            try {
+                ahead = NewSlot(freed_);
+                ++taken_;
+                listed = false;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!ahead) return ReadChild(dataPath_, fileId, rec);
+        ReadAheadSlot& slot = *ahead;
+        if (slot.State != ReadAheadSlot::Ready) {
+            std::unique_lock lock = Locked();
+            for (;;) {
+                int waiting = ReadAheadSlot::Waiting;
+                if (slot.State.compare_exchange_strong(waiting, ReadAheadSlot::Reading)) {
+                    if (listed) MarkStale();
+                    lock.unlock();
+                    Job job{ahead, step.Entry, step.Up->Level + 1, step.Up,
+                            OrderBelow(step.Up.get(), step.Row)};
+                    ReadJob(job, lock, freed_);
+                    if (WakeReader()) work_.release();
+                    continue;
+                }
+                if (slot.State == ReadAheadSlot::Ready) break;
+                // A reader is on it: read the next one waiting meanwhile.
+                Job other;
+                if (TakeJob(other)) {
+                    lock.unlock();
+                    ReadJob(other, lock, freed_);
+                    if (WakeReader()) work_.release();
+                    continue;
+                }
+                // Nothing else to read: one under way is about as long as a sleep and a wake.
+                lock.unlock();
+                for (int spin = 0;
+                     spin < kLoaderSpins && slot.State != ReadAheadSlot::Ready && live_ == 0;
+                     ++spin)
+                    Pause();
+                Relock(lock);
+                if (slot.State == ReadAheadSlot::Ready || live_ > 0) continue;
+                loaderWaiting_ = true;
+                lock.unlock();
+                done_.acquire();
+                Relock(lock);
+            }
+        }
+        --taken_;
         if (slot.Error) std::rethrow_exception(slot.Error);
         std::swap(rec, slot.Record);
         below_ = std::move(slot.Below);
-        return std::move(slot.Result);
+        ReadResult result = std::move(slot.Result);
+        Recycle(std::move(ahead));
+        return result;
     }
 
 private:
-    // Reads run at most this far ahead of the next item, and this many records wait read.
+    // The items this near the top get slots. Readers make slots below the records they read
+    // only while fewer than kMostTaken wait unused: ahead of a slow loading thread they would
+    // otherwise fill memory with subtrees far ahead.
     static constexpr std::size_t kWindow = 64;
     static constexpr std::size_t kMostTaken = 1024;
-    // The next item is the loading thread's: a reader taking it would only make it wait.
-    static constexpr std::size_t kLeftToLoader = 1;
-    // A reader goes on below a record of at most this many children, up to this many records
-    // below the item it took.
-    static constexpr std::size_t kSmallSubtree = 16;
+    // Slots are made for at most this many children of a record read ahead.
     static constexpr std::size_t kMostBelow = 64;
-    // A sleeping reader is woken only for this many files at once: a wake for every file
+    // A sleeping reader is woken only when this many records wait: a wake for every file
     // costs more than its read.
-    static constexpr std::size_t kWakeFor = 16;
-    static constexpr int kLoaderSpins = 50;
+    static constexpr std::size_t kWakeFor = 1;
+    static constexpr int kLoaderSpins = 2000;
+    static constexpr int kReaderSpins = 2000;
+    static constexpr int kLockSpins = 200;
+
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    // The lock is held for a few steps at a time, by four threads reading a file each some
+    // microseconds apart: a sleep and a wake for every time it is found taken would cost more
+    // than the wait.
+    void Relock(std::unique_lock<std::mutex>& lock) {
+        for (int spin = 0; spin < kLockSpins; ++spin) {
+            if (lock.try_lock()) return;
+            Pause();
+        }
+        lock.lock();
+    }
+    std::unique_lock<std::mutex> Locked() {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        Relock(lock);
+        return lock;
+    }
+
+    // Slots are used again, with the room their records had: a slot made on a reader and let
+    // go on the loading thread would cost the allocator a lock each time.
+    using SlotList = std::vector<std::shared_ptr<ReadAheadSlot>>;
+    static std::shared_ptr<ReadAheadSlot> NewSlot(SlotList& spares) {
+        if (spares.empty()) return std::make_shared<ReadAheadSlot>();
+        std::shared_ptr<ReadAheadSlot> slot = std::move(spares.back());
+        spares.pop_back();
+        return slot;
+    }
+    // A slot the loading thread is done with, when nothing else holds it.
+    void Recycle(std::shared_ptr<ReadAheadSlot> slot) {
+        if (slot.use_count() != 1) return;
+        slot->State = ReadAheadSlot::Waiting;
+        slot->Result = {};
+        ClearOidDef(slot->Record);
+        slot->Error = nullptr;
+        slot->Below.clear();
+        slot->Abandoned = false;
+        try {
+            freed_.push_back(std::move(slot));
+            if (freed_.size() < 2 * kMostBelow) return;
+            const std::unique_lock lock = Locked();
+            while (freed_.size() > kMostBelow && spare_.size() < kMostTaken) {
+                spare_.push_back(std::move(freed_.back()));
+                freed_.pop_back();
+            }
+        } catch (const std::bad_alloc&) {
+        }
+        if (freed_.size() > 2 * kMostBelow) freed_.resize(kMostBelow);
+    }
+
+    // A record a reader is to read: the item's file, or one below it.
+    struct Job {
+        std::shared_ptr<ReadAheadSlot> Slot; // the loading thread may let go of it first
+        std::string Entry;
+        int Level = 0; // of the item it would make
+        std::shared_ptr<const PathNode> Up;
+        LoadOrder Order;
+    };
+    // Orders the jobs so that the heap's top is the one needed first.
+    static bool NeededLater(const Job& a, const Job& b) {
+        return a.Order > b.Order;
+    }
 
     static bool ToRead(const TWorkItem& item) {
         return !item.Ahead && item.Entry.compare(0, 8, kRootFileId) != 0;
     }
 
-    // The topmost item within the window that no reader took and that names a file to read.
-    TWorkItem* NextToRead() {
-        if (taken_ >= kMostTaken) return nullptr;
-        const std::size_t end = items_.size() > kWindow ? items_.size() - kWindow : 0;
-        for (std::size_t k = items_.size() - std::min(items_.size(), kLeftToLoader); k > end; --k)
-            if (ToRead(items_[k - 1])) return &items_[k - 1];
-        return nullptr;
+    // A slot, and its job, for an item on the list that has none; false when none was made.
+    bool MakeSlot(TWorkItem& item) {
+        if (!ToRead(item) || !item.Up) return false;
+        try {
+            auto slot = NewSlot(freed_);
+            AddJob(Job{slot, item.Entry, item.Up->Level + 1, item.Up,
+                       OrderBelow(item.Up.get(), item.Row)});
+            item.Ahead = std::move(slot);
+        } catch (const std::bad_alloc&) {
+            return false; // the loading thread reads it without
+        }
+        ++taken_;
+        return true;
     }
 
-    void WakeReaders(std::unique_lock<std::mutex>& lock) {
-        if (idle_ == 0 || taken_ + kWakeFor > kMostTaken) return;
-        const std::size_t end = items_.size() > kWindow ? items_.size() - kWindow : 0;
-        std::size_t waiting = 0;
-        for (std::size_t k = items_.size() - std::min(items_.size(), kLeftToLoader);
-             k > end && waiting < kWakeFor; --k)
-            waiting += ToRead(items_[k - 1]);
-        if (waiting < kWakeFor) return;
-        lock.unlock();
-        work_.notify_all();
+    void AddJob(Job job) {
+        jobs_.push_back(std::move(job));
+        std::push_heap(jobs_.begin(), jobs_.end(), NeededLater);
+        Count();
+    }
+
+    // The job needed first whose slot nobody began, now begun by the caller.
+    bool TakeJob(Job& out) {
+        while (!jobs_.empty()) {
+            std::pop_heap(jobs_.begin(), jobs_.end(), NeededLater);
+            Job job = std::move(jobs_.back());
+            jobs_.pop_back();
+            int waiting = ReadAheadSlot::Waiting;
+            if (job.Slot->State.compare_exchange_strong(waiting, ReadAheadSlot::Reading)) {
+                out = std::move(job);
+                Count();
+                return true;
+            }
+            if (stale_ > 0) --stale_;
+        }
+        stale_ = 0;
+        Count();
+        return false;
+    }
+
+    // A listed slot begun or let go by the loading thread: its job stays in the heap until
+    // it comes to the top, and counts for nothing.
+    void MarkStale() {
+        ++stale_;
+        Count();
+    }
+    void Count() {
+        live_ = jobs_.size() > stale_ ? jobs_.size() - stale_ : 0;
+    }
+
+    // Whether a sleeping reader is to be woken, after the lock is let go: one for each job
+    // waiting, not counting those already woken and not yet up.
+    bool WakeReader() {
+        if (idle_ <= waking_ || live_ <= waking_ || live_ < kWakeFor) return false;
+        ++waking_;
+        return true;
     }
 
     // A slot the loading thread will not use, nor the slots below it.
     void Drop(ReadAheadSlot& slot) {
         --taken_;
         int waiting = ReadAheadSlot::Waiting;
-        if (slot.State.compare_exchange_strong(waiting, ReadAheadSlot::Dropped)) return;
+        if (slot.State.compare_exchange_strong(waiting, ReadAheadSlot::Dropped)) {
+            MarkStale();
+            return;
+        }
         if (slot.State != ReadAheadSlot::Ready) {
             slot.Abandoned = true; // under way
             return;
@@ -255,17 +432,10 @@ private:
             if (below) Drop(*below);
     }
 
-    // A record a reader is to read: the item's file, or one below it.
-    struct Job {
-        std::shared_ptr<ReadAheadSlot> Slot; // the loading thread may let go of it first
-        std::string Entry;
-        int Level; // of the item it would make
-        std::shared_ptr<const PathNode> Up;
-    };
-
     // Reads the job's record; when its item would be made bound and nest children, makes the
-    // slots of the children to read next and puts them on jobs, in the loading thread's order.
-    void ReadJob(Job& job, std::vector<Job>& jobs, std::size_t& budget) {
+    // slots of the first children and the jobs to read them. Called unlocked, returns with
+    // lock held, so that a reader takes its next job in the same turn.
+    void ReadJob(Job& job, std::unique_lock<std::mutex>& lock, SlotList& spares) {
         ReadAheadSlot& slot = *job.Slot;
         const std::string fileId = FileIdOf(job.Entry);
         const std::string oid = TailOf(job.Entry);
@@ -279,90 +449,96 @@ private:
                            slot.Record.FileId == fileId && slot.Record.Oid == oid && !oid.empty();
         std::vector<Job> next;
         std::vector<std::shared_ptr<ReadAheadSlot>> below;
-        if (bound && job.Level <= kMaxLevel && !children.empty() &&
-            children.size() <= kSmallSubtree && children.size() <= budget) {
+        if (bound && job.Level <= kMaxLevel && !children.empty()) {
             try {
                 const std::int32_t number = StrToInt(fileId);
-                auto node = std::make_shared<const PathNode>(PathNode{number, job.Level, job.Up});
-                below.resize(children.size());
-                for (std::size_t k = 0; k < children.size(); ++k) {
+                auto node = std::make_shared<const PathNode>(
+                    PathNode{number, job.Level, job.Up, std::move(job.Order)});
+                below.resize(std::min(children.size(), kMostBelow));
+                for (std::size_t k = 0; k < below.size(); ++k) {
                     const std::string id = FileIdOf(children[k]);
                     if (!NamesRecordFile(id) || id == kRootFileId ||
                         OnPath(node.get(), StrToInt(id)))
                         continue;
-                    below[k] = std::make_shared<ReadAheadSlot>();
-                    next.push_back(Job{below[k], children[k], job.Level + 1, node});
+                    below[k] = NewSlot(spares);
+                    next.push_back(
+                        Job{below[k], children[k], job.Level + 1, node, OrderBelow(node.get(), k)});
                 }
             } catch (const std::bad_alloc&) {
                 below.clear(); // the loading thread reads them itself
                 next.clear();
             }
-            budget -= std::min(budget, next.size());
         }
-        const std::lock_guard lock(mutex_);
+        Relock(lock);
         if (slot.Abandoned) {
             below.clear();
             next.clear();
         }
+        // Within the slots that may wait; the later children are read in their turn.
+        const std::size_t keep =
+            std::min(next.size(), kMostTaken - std::min(kMostTaken, taken_.load()));
+        std::size_t kept = 0;
+        for (auto& each : below)
+            if (each && ++kept > keep) each.reset();
+        next.resize(keep);
         taken_ += next.size();
         slot.Below = std::move(below);
         slot.State = ReadAheadSlot::Ready;
-        if (loaderWaiting_) done_.notify_one();
-        jobs.insert(jobs.end(), std::make_move_iterator(next.rbegin()),
-                    std::make_move_iterator(next.rend()));
+        if (loaderWaiting_) {
+            loaderWaiting_ = false;
+            done_.release();
+        }
+        try {
+            for (Job& each : next)
+                AddJob(std::move(each));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     void ReadAheadLoop() {
-        std::vector<Job> jobs;
+        SlotList spares;
+        std::unique_lock lock = Locked();
         for (;;) {
-            std::shared_ptr<ReadAheadSlot> fresh;
-            try {
-                fresh = std::make_shared<ReadAheadSlot>();
-            } catch (const std::bad_alloc&) {
-                return; // the loading thread reads what is left itself
-            }
-            ReadAheadSlot* slot = fresh.get();
-            {
-                std::unique_lock lock(mutex_);
-                TWorkItem* item = NextToRead();
-                // Nothing to take: sleep until the loading thread has pushed enough.
-                while (!stop_ && item == nullptr) {
-                    ++idle_;
-                    work_.wait(lock);
-                    --idle_;
-                    item = NextToRead();
+            Job job;
+            // Nothing to take: watch for a moment, as a sleep and a wake cost more than a read
+            // and give the core away, then sleep until there is.
+            bool watched = false;
+            while (!stop_ && !TakeJob(job)) {
+                if (!watched) {
+                    watched = true;
+                    lock.unlock();
+                    for (int spin = 0; spin < kReaderSpins && live_ == 0 && !stop_; ++spin)
+                        Pause();
+                    Relock(lock);
+                    continue;
                 }
-                if (stop_) return;
-                slot->State = ReadAheadSlot::Reading;
-                item->Ahead = fresh;
-                ++taken_;
-                jobs.push_back(Job{std::move(fresh), item->Entry,
-                                   item->Up ? item->Up->Level + 1 : 1, item->Up});
+                ++idle_;
+                lock.unlock();
+                work_.acquire();
+                Relock(lock);
+                --idle_;
+                if (waking_ > 0) --waking_;
+                watched = false;
             }
-            std::size_t budget = kMostBelow;
-            while (!jobs.empty()) {
-                Job job = std::move(jobs.back());
-                jobs.pop_back();
-                int waiting = ReadAheadSlot::Waiting;
-                if (job.Slot.get() != slot &&
-                    !job.Slot->State.compare_exchange_strong(waiting, ReadAheadSlot::Reading))
-                    continue; // the loading thread read it, or will not need it
-                if (stop_) {
-                    jobs.clear();
-                    break;
-                }
-                ReadJob(job, jobs, budget);
+            if (stop_) return;
+            while (spares.size() < kMostBelow && !spare_.empty()) {
+                spares.push_back(std::move(spare_.back()));
+                spare_.pop_back();
             }
+            const bool wake = WakeReader();
+            lock.unlock();
+            if (wake) work_.release();
+            ReadJob(job, lock, spares);
         }
     }
 
     // A read under way finishes first.
     void Stop() {
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock = Locked();
             stop_ = true;
         }
-        work_.notify_all();
+        work_.release(static_cast<std::ptrdiff_t>(readers_.size()));
         for (std::thread& reader : readers_)
             reader.join();
         readers_.clear();
@@ -371,12 +547,21 @@ private:
     const DataPathSource& dataPath_;
     std::vector<TWorkItem> items_;
     std::vector<std::shared_ptr<ReadAheadSlot>> below_; // of the record last read
+    SlotList freed_;                                    // the loading thread's spare slots
+    SlotList spare_;                                    // for the readers
+    std::vector<Job> jobs_;                             // a heap: the one needed first on top
     std::vector<std::thread> readers_;
     std::mutex mutex_;
-    std::condition_variable work_; // readers wait for an item to take
-    std::condition_variable done_; // the loading thread waits for a read under way
-    std::size_t taken_ = 0;        // slots made that the loading thread has not used
-    std::size_t idle_ = 0;         // readers waiting for work
+    // Semaphores, not condition variables: a signal to a condition variable may wait for its
+    // sleepers to leave, which would hold the loading thread up.
+    std::counting_semaphore<> work_{0};  // readers wait for a record to read
+    std::binary_semaphore done_{0};      // the loading thread waits for a read under way
+    std::atomic<std::size_t> taken_ = 0; // slots made that the loading thread has not used
+    std::size_t idle_ = 0;               // readers waiting for work
+    std::size_t waking_ = 0;             // of them, woken and not yet up
+    std::size_t stale_ = 0;              // jobs whose slots were begun or let go meanwhile
+    std::atomic<std::size_t> live_ = 0;  // jobs to take
+    std::size_t pushed_ = 0;             // items pushed since the last Pushed
     bool loaderWaiting_ = false;
     std::atomic<bool> stop_ = false;
 };
@@ -451,14 +636,14 @@ bool OnPath(const TreeItem& item, std::int32_t number) {
 std::shared_ptr<const PathNode> PathOf(const TreeItem* item) {
     if (item == nullptr || item->Level() == 0) return nullptr;
     return std::make_shared<const PathNode>(
-        PathNode{item->Data, item->Level(), PathOf(item->Parent())});
+        PathNode{item->Data, item->Level(), PathOf(item->Parent()), {}});
 }
 
 // Makes the item of a record under parentIndex and queues its children; returns its index.
-// up is the parent's path.
+// up is the parent's path, row the record's place among the parent's children.
 int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int parentIndex,
                 ItemLink link, std::int32_t number, bool branchRoot,
-                const std::shared_ptr<const PathNode>& up, WorkList& work) {
+                const std::shared_ptr<const PathNode>& up, std::uint32_t row, WorkList& work) {
     int index = 0;
     if (caption == kOidPrefix) {
         index = tree.AddChildItem(parentIndex, kOidBranchCaption);
@@ -479,10 +664,10 @@ int MakeOidItem(TOutline& tree, const std::string& caption, OidDef& rec, int par
     // Below a link that holds no record of its own there is nothing to show.
     if (link == ItemLink::Bound) {
         std::shared_ptr<const PathNode> path;
-        if (work.ReadsAhead())
-            path = branchRoot
-                       ? PathOf(&item)
-                       : std::make_shared<const PathNode>(PathNode{item.Data, item.Level(), up});
+        if (work.ReadsAhead() && !rec.Children.empty())
+            path = branchRoot ? PathOf(&item)
+                              : std::make_shared<const PathNode>(PathNode{
+                                    item.Data, item.Level(), up, OrderBelow(up.get(), row)});
         for (std::size_t k = rec.Children.size(); k-- > 0;) {
             const std::string fileId = FileIdOf(rec.Children[k]);
             if (!NamesRecordFile(fileId)) continue;
@@ -507,7 +692,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
     WorkList work(dataPath, readAheadThreads);
     // The caller's record is the root file; its children are taken, not copied.
     OidDef root = record;
-    MakeOidItem(tree, caption, root, parentIndex, rootLink, 0, true, nullptr, work);
+    MakeOidItem(tree, caption, root, parentIndex, rootLink, 0, true, nullptr, 0, work);
 
     OidDef rec;
     long read = 1; // the root's
@@ -541,7 +726,7 @@ void BuildOidTree(TOutline& tree, const std::string& caption, OidDef& record, in
         if (link == ItemLink::Unreadable)
             report.Failures.push_back({RecordFileName(RecordKind::Oid, fileId), cause});
         MakeOidItem(tree, kOidPrefix + oid, rec, step.ParentIndex, link, StrToInt(fileId), false,
-                    step.Up, work);
+                    step.Up, step.Row, work);
     }
 }
 

@@ -777,6 +777,67 @@ TEST_F(LoaderTest, ReadingSmallSubtreesAheadKeepsEveryItemAndFailureInPlace) {
     mirror.ExpectMatches();
 }
 
+// Records of some tens of children each, whose children the readers read ahead as well, and
+// one of more children than are read ahead below a record. Faults among them come out as the
+// serial load has them: an unreadable child (whose child is then not read) and two unreadable
+// grandchildren, a child holding another OID, a missing file, a grandchild listing its
+// grandparent back, a child listed twice. Thousands of records pass, so the slots records
+// are read into are used many times over, after failures too.
+TEST_F(LoaderTest, ReadingAheadBelowRecordsOfTensOfChildrenKeepsEveryItemAndFailureInPlace) {
+    constexpr int kParents = 60;
+    const auto parent = [](int p) { return 100 + p; };
+    const auto child = [](int p, int j) { return 10000 + p * 100 + j; };
+    const auto grandchild = [](int p, int j) { return 100000 + p * 100 + j; };
+    const auto oidOf = [](int p) { return "2.1." + std::to_string(p); };
+    const auto entry = [](int number, const std::string& oid) { return Num(number) + oid; };
+    const auto writeBroken = [this](int number, const std::string& oid, bool lf) {
+        std::ofstream(DataFile(Num(number) + ".OID"), std::ios::binary)
+            << (lf ? "VERS2022\nSELF" + Num(number) + oid + "\n"
+                   : "VERS2022\r\nSELF" + Num(number) + oid + "\r\nCDAT2024-02-30\r\n");
+    };
+    std::vector<std::string> parents;
+    for (int p = 0; p < kParents; ++p) {
+        parents.push_back(entry(parent(p), oidOf(p)));
+        std::vector<std::string> children;
+        for (int j = 0; j < (p == 7 ? 100 : 40); ++j) {
+            const std::string cOid = oidOf(p) + "." + std::to_string(j);
+            const std::string gOid = cOid + ".0";
+            children.push_back(entry(child(p, j), cOid));
+            if (p == 20 && j == 10) children.push_back(entry(child(p, j), cOid));
+            if (p == 3 && j == 5)
+                writeBroken(child(p, j), cOid, true);
+            else
+                WriteOid(child(p, j), p == 9 && j == 20 ? "2.9.9" : cOid,
+                         {entry(grandchild(p, j), gOid)});
+            if (p == 11 && j == 30) continue; // missing
+            if ((p == 7 && j == 80) || (p == 25 && j == 39))
+                writeBroken(grandchild(p, j), gOid, p == 25);
+            else if (p == 13 && j == 2) // the parent is on the path
+                WriteOid(grandchild(p, j), gOid,
+                         {entry(parent(p), oidOf(p)), entry(child(p, 3), oidOf(p) + ".3")});
+            else
+                WriteOid(grandchild(p, j), gOid, {});
+        }
+        WriteOid(parent(p), oidOf(p), children);
+    }
+    WriteOid(0, "", {entry(1, "2.1")});
+    WriteOid(1, "2.1", parents);
+    LoadOid();
+
+    EXPECT_THAT(
+        report.Failures,
+        ElementsAre(LoadFailure{Num(child(3, 5)) + ".OID", "lines end in LF, not CR LF"},
+                    LoadFailure{Num(grandchild(7, 80)) + ".OID",
+                                "CDAT line: Invalid argument to date encode"},
+                    LoadFailure{Num(grandchild(25, 39)) + ".OID", "lines end in LF, not CR LF"}));
+    // The branch, the arc, the parents, 2,461 child items (one listed twice) each with its
+    // own, less those below the unreadable child and the one holding another OID and the
+    // missing file, and two more below the grandchild that lists its parent's fourth child.
+    EXPECT_EQ(tree.Count(), 1 + 1 + kParents + 2461 + 2461 - 3 + 2);
+    EXPECT_GT(readAhead_, 0) << "nothing was read ahead";
+    mirror.ExpectMatches();
+}
+
 // A data path that cannot be had ends the load at the first child, whichever thread asked.
 TEST_F(LoaderTest, ADataPathThatFailsEndsTheLoadWhereTheSerialLoadEnds) {
     std::vector<std::string> entries;
