@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace nodaria {
@@ -20,12 +20,126 @@ namespace {
 
 const char* const kNotInListTip = "(not in list)";
 
+// The names laid end to end in blocks that never move, each after the row it was last seen
+// at, and known by a 32-bit handle: its block and its offset there. A name removed keeps its
+// bytes until the list is cleared.
+class NamePool {
+public:
+    std::uint32_t Store(std::string_view name, int row) {
+        const std::size_t size = kHeader + name.size();
+        if (used_ + size > kBlockSize) {
+            // A name longer than a block gets a block of its own.
+            blocks_.push_back(std::make_unique<char[]>(std::max(size, kBlockSize)));
+            used_ = 0;
+        }
+        const auto handle = static_cast<std::uint32_t>((blocks_.size() - 1) << 16 | used_);
+        char* at = blocks_.back().get() + used_;
+        const auto length = static_cast<std::uint32_t>(name.size());
+        std::memcpy(at, &row, sizeof row);
+        std::memcpy(at + sizeof row, &length, sizeof length);
+        std::memcpy(at + kHeader, name.data(), name.size());
+        used_ += size;
+        return handle;
+    }
+    std::string_view Name(std::uint32_t handle) const {
+        const char* at = At(handle);
+        std::uint32_t length;
+        std::memcpy(&length, at + sizeof(int), sizeof length);
+        return {at + kHeader, length};
+    }
+    int LastRow(std::uint32_t handle) const {
+        int row;
+        std::memcpy(&row, At(handle), sizeof row);
+        return row;
+    }
+    void SetLastRow(std::uint32_t handle, int row) { std::memcpy(At(handle), &row, sizeof row); }
+    void Clear() { blocks_.clear(), used_ = kBlockSize; }
+
+private:
+    static constexpr std::size_t kHeader = sizeof(int) + sizeof(std::uint32_t); // row, length
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+    char* At(std::uint32_t handle) const { return blocks_[handle >> 16].get() + (handle & 0xffff); }
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = kBlockSize; // in the last block
+};
+
+// The handles of the names by their a-z folded hash, in one open table probed in turn; the
+// hash is worked out again from the name where needed instead of being kept.
+class NameIndex {
+public:
+    explicit NameIndex(const NamePool& pool) : pool_(pool) {}
+
+    static std::uint64_t Key(std::string_view name) {
+        std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a over the folded bytes
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 0x100000001b3ULL;
+        return hash;
+    }
+
+    void Insert(std::uint32_t handle) {
+        if ((size_ + 1) * 2 > slots_.size()) Grow();
+        Place(handle);
+        ++size_;
+    }
+
+    void Erase(std::uint32_t handle) {
+        std::size_t i = Home(pool_.Name(handle));
+        while (slots_[i] != handle)
+            i = (i + 1) & Mask();
+        // Later entries of the run move back into the gap when the gap lies on their way.
+        for (std::size_t j = (i + 1) & Mask(); slots_[j] != kEmpty; j = (j + 1) & Mask()) {
+            const std::size_t home = Home(pool_.Name(slots_[j]));
+            if (((j - home) & Mask()) >= ((j - i) & Mask())) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = kEmpty;
+        --size_;
+    }
+
+    // Calls fn with each handle whose name may match name (equal hashes and their neighbours).
+    template <class F> void ForEachCandidate(std::string_view name, F&& fn) const {
+        if (slots_.empty()) return;
+        for (std::size_t i = Home(name); slots_[i] != kEmpty; i = (i + 1) & Mask())
+            fn(slots_[i]);
+    }
+
+    void Clear() {
+        slots_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffff; // no name starts at a block's last byte
+    std::size_t Mask() const { return slots_.size() - 1; }
+    std::size_t Home(std::string_view name) const {
+        return static_cast<std::size_t>(Key(name)) & Mask();
+    }
+    void Place(std::uint32_t handle) {
+        std::size_t i = Home(pool_.Name(handle));
+        while (slots_[i] != kEmpty)
+            i = (i + 1) & Mask();
+        slots_[i] = handle;
+    }
+    void Grow() {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(16, slots_.size() * 2), kEmpty);
+        old.swap(slots_);
+        for (const std::uint32_t handle : old)
+            if (handle != kEmpty) Place(handle);
+    }
+
+    const NamePool& pool_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t size_ = 0;
+};
+
 // Behind the box: the RA names as bytes, then, while a stored Ra that matches
 // none of them is shown, a separator (when there is a list above it) and that
 // name. Beside the names, an index of them by name with a-z folded, so that at
 // 100,000 RAs neither an append nor finding the stored RA walks the list. A Qt
-// item per RA would cost several hundred bytes; a name here costs its string
-// and its place in the index.
+// item per RA would cost several hundred bytes, a string and a node apiece
+// about a hundred; a name here costs its bytes and some 15 more.
 class RaListModel : public QAbstractListModel {
 public:
     explicit RaListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -39,8 +153,10 @@ public:
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const int row = index.row();
         if (row < Count()) {
-            if (role == Qt::DisplayRole || role == Qt::EditRole)
-                return ToQString(entries_[static_cast<std::size_t>(row)]->name);
+            if (role == Qt::DisplayRole || role == Qt::EditRole) {
+                const std::string_view name = pool_.Name(entries_[static_cast<std::size_t>(row)]);
+                return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+            }
             return {};
         }
         if (IsSeparator(row)) {
@@ -65,32 +181,25 @@ public:
     void Append(const std::string& name) {
         const int row = Count();
         beginInsertRows(QModelIndex(), row, row);
-        auto entry = std::make_unique<Entry>(Entry{name, row});
-        byName_.emplace(Key(name), entry.get());
-        entries_.push_back(std::move(entry));
+        const std::uint32_t handle = pool_.Store(name, row);
+        byName_.Insert(handle);
+        entries_.push_back(handle);
         endInsertRows();
     }
 
     // The row of the first list entry equal to name up to case, or -1.
     int Find(const std::string& name) const {
         int first = -1;
-        const auto [from, to] = byName_.equal_range(Key(name));
-        for (auto it = from; it != to; ++it) {
-            if (!SameIgnoringAsciiCase(it->second->name, name)) continue;
-            const int row = RowOf(*it->second);
+        byName_.ForEachCandidate(name, [&](std::uint32_t handle) {
+            if (!SameIgnoringAsciiCase(pool_.Name(handle), name)) return;
+            const int row = RowOf(handle);
             if (first < 0 || row < first) first = row;
-        }
+        });
         return first;
     }
 
     void RemoveEntry(int row) {
-        const Entry& entry = *entries_[static_cast<std::size_t>(row)];
-        const auto [from, to] = byName_.equal_range(Key(entry.name));
-        for (auto it = from; it != to; ++it)
-            if (it->second == &entry) {
-                byName_.erase(it);
-                break;
-            }
+        byName_.Erase(entries_[static_cast<std::size_t>(row)]);
         beginRemoveRows(QModelIndex(), row, row);
         entries_.erase(entries_.begin() + row);
         endRemoveRows();
@@ -122,37 +231,28 @@ public:
     void Clear() {
         beginResetModel();
         entries_.clear();
-        byName_.clear();
+        entries_.shrink_to_fit();
+        byName_.Clear();
+        pool_.Clear();
         separator_ = false;
         setApart_.reset();
         endResetModel();
     }
 
 private:
-    struct Entry {
-        std::string name;
-        mutable int lastRow; // where it was last seen; a removal above moves it up
-    };
-
-    static std::uint64_t Key(std::string_view name) {
-        std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a over the folded bytes
-        for (const char c : name)
-            hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 0x100000001b3ULL;
-        return hash;
-    }
-
     // An entry's row, looked for from where it was last seen: removals move rows
     // by few.
-    int RowOf(const Entry& entry) const {
-        int row = std::min(entry.lastRow, Count() - 1);
-        while (row > 0 && entries_[static_cast<std::size_t>(row)].get() != &entry)
+    int RowOf(std::uint32_t handle) const {
+        int row = std::min(pool_.LastRow(handle), Count() - 1);
+        while (row > 0 && entries_[static_cast<std::size_t>(row)] != handle)
             --row;
-        entry.lastRow = row;
+        pool_.SetLastRow(handle, row);
         return row;
     }
 
-    std::vector<std::unique_ptr<Entry>> entries_;
-    std::unordered_multimap<std::uint64_t, const Entry*> byName_;
+    mutable NamePool pool_; // the rows last seen change as entries are looked for
+    NameIndex byName_{pool_};
+    std::vector<std::uint32_t> entries_;
     bool separator_ = false;
     std::optional<std::string> setApart_;
 };

@@ -256,5 +256,43 @@ TEST_F(RaChoiceTest, AHundredThousandEntriesKeepTheirOrderAndAnswers) {
     EXPECT_EQ(RaChoiceCount(&box), kRas - 2);
 }
 
+// Many appends and removals of names that differ only in case, or not at all, keep every
+// name findable where a plain list finds it: the index behind the list loses none of them
+// when others leave it.
+TEST_F(RaChoiceTest, LongMixOfAppendsAndRemovalsAnswersAsAPlainList) {
+    std::vector<std::string> plain;
+    const auto firstRow = [&](const std::string& name) {
+        for (std::size_t k = 0; k < plain.size(); ++k)
+            if (SameIgnoringAsciiCase(plain[k], name)) return static_cast<int>(k);
+        return -1;
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const char* const cases[] = {"ra-", "RA-", "Ra-"};
+    for (int step = 0; step < 6000; ++step) {
+        const std::string name = cases[next(3)] + std::to_string(next(300));
+        if (next(5) < 3) {
+            RaChoiceAppend(&box, name);
+            plain.push_back(name);
+        } else if (const int row = firstRow(name); row >= 0) {
+            RaChoiceRemove(&box, name);
+            plain.erase(plain.begin() + row);
+        }
+        const std::string probe = cases[next(3)] + std::to_string(next(300));
+        RaChoiceShow(&box, probe);
+        const int expected = firstRow(probe);
+        if (expected >= 0) {
+            ASSERT_EQ(box.currentIndex(), expected) << "step " << step << ": " << probe;
+        } else {
+            ASSERT_TRUE(RaChoiceSetApartShown(&box)) << "step " << step << ": " << probe;
+        }
+    }
+    RaChoiceShow(&box, "");
+    EXPECT_EQ(Entries(), plain);
+}
+
 } // namespace
 } // namespace nodaria
