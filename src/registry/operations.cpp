@@ -577,8 +577,8 @@ Registry::DeletedRa Registry::DeleteRa(const RaRef& ra, Notes& notes) const {
     const auto numbered = [&](std::string_view e) { return EntryNumber(e) == number; };
     DeletedRa result;
     if (rootBytes) {
-        std::optional<std::string_view> entry = rootBytes->FindChild(isOwn);
-        if (!entry) entry = rootBytes->FindChild(numbered);
+        std::optional<std::string_view> entry = rootBytes->FindChild(number, isOwn);
+        if (!entry) entry = rootBytes->FindChild(number, numbered);
         if (entry) {
             result.RemovedName = std::string(EntryName(*entry));
             rootBytes->RemoveChild(*entry);

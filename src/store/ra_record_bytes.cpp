@@ -45,9 +45,6 @@ std::string UpdatedLine(double date) {
 std::optional<RaRecordBytes> RaRecordBytes::InWriterLayout(std::string bytes) {
     const std::string_view all(bytes);
     if (all.find('\x1a') != std::string_view::npos) return std::nullopt;
-    // An LF only ever ends a line, right after its CR.
-    for (std::size_t lf = all.find('\n'); lf != std::string_view::npos; lf = all.find('\n', lf + 1))
-        if (lf == 0 || all[lf - 1] != '\r') return std::nullopt;
     RaRecordBytes rec;
     int lineNo = 0;
     Kind last = Kind::Vers;
@@ -102,7 +99,8 @@ std::optional<RaRecordBytes> RaRecordBytes::InWriterLayout(std::string bytes) {
         last = kind;
         pos = next;
     }
-    if (lineNo < 3) return std::nullopt;
+    // Each line ended in CR LF; an LF anywhere else would be one more.
+    if (lineNo < 3 || std::count(all.begin(), all.end(), '\n') != lineNo) return std::nullopt;
     if (!updated) rec.udatBegin_ = rec.udatEnd_ = fieldsEnd;
     rec.bytes_ = std::move(bytes);
     return rec;

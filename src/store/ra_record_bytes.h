@@ -21,15 +21,18 @@ public:
     // Otherwise nullopt: read the record, change it and write it formatted.
     static std::optional<RaRecordBytes> InWriterLayout(std::string bytes);
 
-    // The first CHLD value that match (called with each value in order) accepts, as a view
-    // into the bytes; nullopt when none does.
-    template <class F> std::optional<std::string_view> FindChild(F&& match) const {
+    // The first CHLD value that begins with start and that match (called with each such
+    // value in order) accepts, as a view into the bytes; nullopt when none does.
+    template <class F>
+    std::optional<std::string_view> FindChild(std::string_view start, F&& match) const {
         const std::string_view all(bytes_);
-        for (std::size_t pos = childrenBegin_; pos < childrenEnd_;) {
-            const std::size_t end = all.find('\r', pos);
-            const std::string_view value = all.substr(pos + 4, end - pos - 4);
+        const std::string line = "\nCHLD" + std::string(start);
+        // The line before the first child ends in an LF too.
+        for (std::size_t at = all.find(line, childrenBegin_ - 1);
+             at != std::string_view::npos && at + 1 < childrenEnd_; at = all.find(line, at + 1)) {
+            const std::size_t begin = at + 5;
+            const std::string_view value = all.substr(begin, all.find('\r', begin) - begin);
             if (match(value)) return value;
-            pos = end + 2;
         }
         return std::nullopt;
     }

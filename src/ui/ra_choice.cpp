@@ -180,11 +180,22 @@ public:
 
     void Append(const std::string& name) {
         const int row = Count();
-        beginInsertRows(QModelIndex(), row, row);
+        if (!refilling_) beginInsertRows(QModelIndex(), row, row);
         const std::uint32_t handle = pool_.Store(name, row);
         byName_.Insert(handle);
         entries_.push_back(handle);
-        endInsertRows();
+        if (!refilling_) endInsertRows();
+    }
+
+    // Within a reset the views are told nothing until its end.
+    void BeginRefill() {
+        beginResetModel();
+        Empty();
+        refilling_ = true;
+    }
+    void EndRefill() {
+        refilling_ = false;
+        endResetModel();
     }
 
     // The row of the first list entry equal to name up to case, or -1.
@@ -230,16 +241,20 @@ public:
 
     void Clear() {
         beginResetModel();
+        Empty();
+        endResetModel();
+    }
+
+private:
+    void Empty() {
         entries_.clear();
         entries_.shrink_to_fit();
         byName_.Clear();
         pool_.Clear();
         separator_ = false;
         setApart_.reset();
-        endResetModel();
     }
 
-private:
     // An entry's row, looked for from where it was last seen: removals move rows
     // by few.
     int RowOf(std::uint32_t handle) const {
@@ -255,6 +270,7 @@ private:
     std::vector<std::uint32_t> entries_;
     bool separator_ = false;
     std::optional<std::string> setApart_;
+    bool refilling_ = false;
 };
 
 // The model is the box's from the first call on.
@@ -274,6 +290,15 @@ int RaChoiceCount(QComboBox* box) {
 void RaChoiceClear(QComboBox* box) {
     ModelOf(box).Clear();
     box->setCurrentIndex(-1);
+}
+
+RaChoiceRefill::RaChoiceRefill(QComboBox* box) : box_(box) {
+    ModelOf(box_).BeginRefill();
+}
+
+RaChoiceRefill::~RaChoiceRefill() {
+    ModelOf(box_).EndRefill();
+    box_->setCurrentIndex(-1);
 }
 
 void RaChoiceAppend(QComboBox* box, const std::string& name) {

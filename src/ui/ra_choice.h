@@ -16,6 +16,19 @@ namespace nodaria {
 void RaChoiceClear(QComboBox* box);
 // Adds an RA at the end of the list (before a set-apart entry); the selection stays.
 void RaChoiceAppend(QComboBox* box, const std::string& name);
+// Empties the box, as RaChoiceClear does, for the RAs appended while it lives: the box's views
+// learn of them at its end, all at once, with nothing selected. At 100,000 RAs a notice per
+// RA would cost more than the list itself.
+class RaChoiceRefill {
+public:
+    explicit RaChoiceRefill(QComboBox* box);
+    ~RaChoiceRefill();
+    RaChoiceRefill(const RaChoiceRefill&) = delete;
+    RaChoiceRefill& operator=(const RaChoiceRefill&) = delete;
+
+private:
+    QComboBox* box_;
+};
 // Removes the first list entry equal to name, letters compared without regard to case.
 // Removing the selected entry leaves nothing selected.
 void RaChoiceRemove(QComboBox* box, const std::string& name);

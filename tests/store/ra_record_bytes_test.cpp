@@ -101,12 +101,31 @@ TEST(RaRecordBytes, EachChangeGivesTheBytesTheWriterWrites) {
         SCOPED_TRACE(root.label);
         RaDef read;
         ParseRaRecord(root.bytes, read);
+        // Looked for by the start of their values, children come in their order.
+        for (const std::string& child : read.Children) {
+            const std::string start = child.substr(0, std::min<std::size_t>(child.size(), 8));
+            const auto first =
+                std::find_if(read.Children.begin(), read.Children.end(),
+                             [&](const std::string& c) { return c.starts_with(start); });
+            const auto rec = RaRecordBytes::InWriterLayout(root.bytes);
+            const auto found = rec->FindChild(start, [](std::string_view) { return true; });
+            ASSERT_TRUE(found.has_value()) << child;
+            EXPECT_EQ(*found, *first);
+            std::vector<std::string> matching, offered;
+            for (const std::string& c : read.Children)
+                if (c.starts_with(start)) matching.push_back(c);
+            rec->FindChild(start, [&](std::string_view v) {
+                offered.emplace_back(v);
+                return false;
+            });
+            EXPECT_EQ(offered, matching);
+        }
         // Each child taken out in turn, then the update date set as the registry does.
         for (std::size_t k = 0; k < read.Children.size(); ++k) {
             SCOPED_TRACE(read.Children[k]);
             auto rec = RaRecordBytes::InWriterLayout(root.bytes);
             std::size_t seen = 0;
-            const auto value = rec->FindChild([&](std::string_view) { return seen++ == k; });
+            const auto value = rec->FindChild("", [&](std::string_view) { return seen++ == k; });
             ASSERT_TRUE(value.has_value());
             EXPECT_EQ(*value, read.Children[k]);
             rec->RemoveChild(*value);
@@ -137,7 +156,7 @@ TEST(RaRecordBytes, EachChangeGivesTheBytesTheWriterWrites) {
                       r.Children.push_back(kLong + "cut off");
                       r.Updated = 0;
                   }));
-        EXPECT_FALSE(rec->FindChild([](std::string_view v) { return v == "absent"; }));
+        EXPECT_FALSE(rec->FindChild("", [](std::string_view v) { return v == "absent"; }));
     }
 }
 

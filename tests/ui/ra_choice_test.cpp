@@ -217,6 +217,30 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"AnEqualNameBelowIsFoundOnceTheFirstIsGone", "+A +B +a -A =A", Names{"B", "a"},
                    "a", false, 2}));
 
+// A refill gives what a clear and the same appends give: the old list and its set-apart
+// entry gone, the new names in order, nothing selected, each found where it is.
+TEST_F(RaChoiceTest, RefillIsAClearAndTheAppendsMadeWhileItLasts) {
+    Fill({"OLD", "OTHER"});
+    RaChoiceShow(&box, "unknown");
+    ASSERT_TRUE(RaChoiceSetApartShown(&box));
+    {
+        const RaChoiceRefill refill(&box);
+        for (const char* name : {"B", "a", "A", "C"})
+            RaChoiceAppend(&box, name);
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"B", "a", "A", "C"}));
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(RaChoiceCount(&box), 4);
+    RaChoiceShow(&box, "A");
+    EXPECT_EQ(box.currentIndex(), 1);
+    RaChoiceShow(&box, "old");
+    EXPECT_TRUE(RaChoiceSetApartShown(&box));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"B", "a", "A", "C", "", "old"}));
+    { const RaChoiceRefill empty(&box); }
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_EQ(box.currentIndex(), -1);
+}
+
 // 100,000 RAs: the same answers as on a few, entry for entry.
 TEST_F(RaChoiceTest, AHundredThousandEntriesKeepTheirOrderAndAnswers) {
     constexpr int kRas = 100000;

@@ -78,8 +78,8 @@ void TForm1::LockDataDirectory(const std::string& dataPath) {
 }
 
 void TForm1::LoadBranches(const std::string& dataPath) {
-    RaChoiceClear(ComboBox1);
     {
+        const RaChoiceRefill refill(ComboBox1);
         const NoPaint noPaint(Outline1View);
         BulkLoad bulk(Outline1View->Model());
         Outline1.ClearTree();
