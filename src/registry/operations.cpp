@@ -445,8 +445,11 @@ int RemoveDescendantFiles(const DataPathSource& dataPath, std::vector<Descendant
     }
     if (notes != nullptr && !failed.empty())
         for (const auto& [name, cause] : failed) {
-            const auto it = std::find_if(found.begin(), found.end(),
-                                         [&](const DescendantFile& f) { return f.Name == name; });
+            // Captured by its own name: clang, unlike gcc, takes no structured binding into a
+            // lambda yet.
+            const auto it =
+                std::find_if(found.begin(), found.end(),
+                             [&n = name](const DescendantFile& f) { return f.Name == n; });
             const std::size_t under = static_cast<std::size_t>(
                 std::count_if(found.begin(), found.end(),
                               [&](const auto& f) { return f.Oid.starts_with(it->Oid + "."); }));
