@@ -15,8 +15,6 @@
 #include <stdexcept>
 #include <string_view>
 
-extern char** environ;
-
 namespace nodaria::cli {
 
 namespace {
@@ -72,6 +70,7 @@ GitRun RunGit(const std::string& dir, const std::vector<std::string>& args,
     std::vector<std::string> argv = {"git", "-C", dir, "--literal-pathspecs"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (auto& arg : argv)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);

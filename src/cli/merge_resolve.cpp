@@ -222,6 +222,7 @@ int RunMergeResolve(Context& context, const std::vector<std::string>& args) {
                                       contents.at(entry.stages.at(oursEdited ? 2 : 3))});
     }
 
+    // NOLINTNEXTLINE(performance-no-automatic-move): the caller's path, copied on every call
     const DataPathSource source = [&] { return dataPath; };
     const ResolvePlan plan = PlanMergeResolve(source, sides);
     const bool changed = !plan.writes.empty() || !plan.removes.empty();

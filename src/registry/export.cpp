@@ -24,7 +24,7 @@ const char* const kHeader =
     "oid,identifiers,title,description,ra,draft,created,updated,contact,email,phone\r\n";
 
 std::string CsvField(const std::string& latin1) {
-    const std::string text = Latin1ToUtf8(latin1);
+    std::string text = Latin1ToUtf8(latin1);
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
     for (const char c : text) {

@@ -432,6 +432,7 @@ private:
 
         // Each parent that was there once, read again now so nothing written since is lost.
         std::vector<std::string> parents;
+        parents.reserve(linksInto.size());
         for (const auto& [fileId, entries] : linksInto)
             parents.push_back(fileId);
         std::sort(parents.begin(), parents.end());

@@ -120,7 +120,7 @@ ImportList ParseCsvList(const std::string& raw, const std::string& fileName) {
             oid.description = import_list::JoinDescription(get("title"), get("description"));
             if (column.count("ra")) oid.ra = get("ra");
             const std::string draft = get("draft");
-            if (draft != "" && draft != "0" && draft != "1")
+            if (!draft.empty() && draft != "0" && draft != "1")
                 Fail(fileName, rec.line, "draft is '" + draft + "', not 0 or 1");
             oid.draft = draft == "1";
             if (!created.empty()) oid.created = import_list::ParseDate(created, fileName, rec.line);

@@ -47,14 +47,14 @@ struct ImportList {
 // dumpasn1.cfg format ("OID = ..."), or an entry or directive of OpenSSL's objects.txt
 // ("1 2 840 : rsadsi : ...", "!module ..."); a list of none of them is refused. Texts are UTF-8 and
 // must be Latin-1 characters. Throws ImportError.
-ImportList ParseImportList(const std::string& bytes, const std::string& fileName);
+ImportList ParseImportList(const std::string& raw, const std::string& fileName);
 // One parser a format, each in a file of its own (import_dumpasn1.cpp, import_csv.cpp,
 // import_objects.cpp).
-ImportList ParseDumpAsn1Cfg(const std::string& bytes, const std::string& fileName);
-ImportList ParseCsvList(const std::string& bytes, const std::string& fileName);
+ImportList ParseDumpAsn1Cfg(const std::string& raw, const std::string& fileName);
+ImportList ParseCsvList(const std::string& raw, const std::string& fileName);
 // OpenSSL's objects.txt: the short name as identifier (where it may be one), the long name as
 // title.
-ImportList ParseOpensslObjects(const std::string& bytes, const std::string& fileName);
+ImportList ParseOpensslObjects(const std::string& raw, const std::string& fileName);
 
 // What the parsers share.
 namespace import_list {

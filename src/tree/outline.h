@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t used_ = kBlockSize; // in the last block
 };

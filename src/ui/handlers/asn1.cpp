@@ -14,7 +14,7 @@ namespace nodaria {
 
 std::string TForm1::FirstAsn1Id() {
     for (int i = 0; i < ListBox1->count(); ++i) {
-        const std::string id = FromQString(ListBox1->item(i)->text());
+        std::string id = FromQString(ListBox1->item(i)->text());
         if (!id.empty()) return id;
     }
     return {};

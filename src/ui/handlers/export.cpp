@@ -14,6 +14,7 @@ namespace nodaria {
 void TForm1::ExportRegistry() {
     const std::vector<ExportFormat>& formats = ExportFormats();
     std::vector<ExportFilter> filters;
+    filters.reserve(formats.size());
     for (const ExportFormat& format : formats)
         filters.push_back({format.description, format.suffix, format.folder});
     const std::optional<ExportChoice> choice = dialogs.ChooseExport(filters, FolderInUse());

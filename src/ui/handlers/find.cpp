@@ -20,7 +20,7 @@ namespace {
 // "3 of 20 matches" when the item shown is the third, "20 matches" when it is none of them.
 std::string Matches(const std::vector<int>& items, int shown) {
     if (items.size() == 1) return "1 match";
-    const std::string total = GroupThousands(static_cast<long long>(items.size())) + " matches";
+    std::string total = GroupThousands(static_cast<long long>(items.size())) + " matches";
     const auto at = std::lower_bound(items.begin(), items.end(), shown);
     if (at == items.end() || *at != shown) return total;
     return GroupThousands(at - items.begin() + 1) + " of " + total;
