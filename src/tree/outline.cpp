@@ -70,6 +70,7 @@ ItemSlots& Slots() {
 
 } // namespace
 
+// NOLINTNEXTLINE(misc-new-delete-overloads): matched by the sized delete below
 void* TreeItem::operator new(std::size_t size) {
     return kSlots && size == sizeof(TreeItem) ? Slots().Take() : ::operator new(size);
 }

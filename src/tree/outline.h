@@ -108,6 +108,7 @@ public:
     const ChildList& Children() const { return children_; }
 
     // Items take fixed slots from large blocks, without the allocator's overhead per item.
+    // NOLINTNEXTLINE(misc-new-delete-overloads): the sized delete below is its match
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
