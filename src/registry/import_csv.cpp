@@ -24,6 +24,37 @@ struct CsvRecord {
     StringList fields;
 };
 
+// The field that starts at bytes[i], quoted or not; i stops at what follows it, line counts
+// the line breaks inside quotes.
+std::string ReadField(const std::string& bytes, std::size_t& i, int& line, int recordLine,
+                      const std::string& fileName) {
+    std::string field;
+    if (i < bytes.size() && bytes[i] == '"') {
+        ++i;
+        for (;;) {
+            if (i >= bytes.size()) Fail(fileName, recordLine, "a quoted field never ends");
+            if (bytes[i] == '"') {
+                if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+                    field.push_back('"');
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            if (bytes[i] == '\n') ++line;
+            field.push_back(bytes[i++]);
+        }
+    } else {
+        while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\n' &&
+               !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
+            if (bytes[i] == '"') Fail(fileName, line, "a quote inside an unquoted field");
+            field.push_back(bytes[i++]);
+        }
+    }
+    return field;
+}
+
 std::vector<CsvRecord> ReadCsv(const std::string& bytes, const std::string& fileName) {
     std::vector<CsvRecord> records;
     std::size_t i = 0;
@@ -31,34 +62,9 @@ std::vector<CsvRecord> ReadCsv(const std::string& bytes, const std::string& file
     while (i < bytes.size()) {
         CsvRecord record;
         record.line = line;
-        std::string field;
         bool ended = false;
         while (!ended) {
-            field.clear();
-            if (i < bytes.size() && bytes[i] == '"') {
-                ++i;
-                for (;;) {
-                    if (i >= bytes.size()) Fail(fileName, record.line, "a quoted field never ends");
-                    if (bytes[i] == '"') {
-                        if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
-                            field.push_back('"');
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    if (bytes[i] == '\n') ++line;
-                    field.push_back(bytes[i++]);
-                }
-            } else {
-                while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\n' &&
-                       !(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
-                    if (bytes[i] == '"') Fail(fileName, line, "a quote inside an unquoted field");
-                    field.push_back(bytes[i++]);
-                }
-            }
-            record.fields.push_back(field);
+            record.fields.push_back(ReadField(bytes, i, line, record.line, fileName));
             if (i >= bytes.size()) {
                 ended = true;
             } else if (bytes[i] == ',') {

@@ -522,6 +522,8 @@ TEST(Import, RefusesAListItCannotTakeWithItsLine) {
         {"OID = 1 3\nDescription = \xE2\x82\xAC\n", "list:2: a character outside Latin-1"},
         {"OID = 1 3\nDescription = \xE9t\xE9\n", "list:2: a character outside Latin-1"},
         {"oid,title\n1.3,\"open\n", "list:2: a quoted field never ends"},
+        {"oid,title\n1.3,\"a\nb\"\n2.5,x\"y\n", "list:4: a quote inside an unquoted field"},
+        {"oid,title\n1.3,\"a\"b\n", "list:2: text after a quoted field"},
         {"oid,title\n1.3,a,b\n", "list:2: 3 fields where the header has 2"},
         {"oid,colour\n", "list:1: unknown column 'colour'"},
         {"oid,created\n1.3,2024-02-30\n", "list:2: '2024-02-30' is not a date"},
