@@ -246,7 +246,59 @@ void TForm1::BuildControls() {
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({kNotebookWidth, kClientWidth - kNotebookWidth});
 
-    // Page 0 "OID": Panel1 on top, Panel2 at the bottom, Memo1 between them.
+    auto* oidPage = BuildOidPage();
+    auto* raPage = BuildRaPage();
+
+    // Pages 2 "OIDIntro" and 3 "RAIntro": the branch's heading, a button and its field.
+    const auto intro = [this](const char* page, QLabel*& heading, const char* headingName,
+                              const char* caption, QPushButton*& button, const char* buttonName,
+                              const char* buttonText, int buttonWidth, QLineEdit*& edit,
+                              const char* editName, int editWidth) {
+        auto* widget = Make<QWidget>(Notebook1, page);
+        auto* layout = MakeLayout<QVBoxLayout>(widget, {16, 16, 16, 0}, 0);
+        heading = MakeHeading(widget, headingName, caption);
+        layout->addWidget(heading);
+        layout->addSpacing(20);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        button = MakeButton(widget, buttonName, buttonText, buttonWidth);
+        edit = MakeEdit(widget, editName, editWidth, false);
+        line->addWidget(button);
+        line->addWidget(edit);
+        line->addStretch(1);
+        layout->addLayout(line);
+        layout->addStretch(1);
+        return widget;
+    };
+    auto* oidIntro = intro("OIDIntro", Label13, "Label13", kOidBranchCaption, Button5, "Button5",
+                           "Create child:", 105, Edit2, "Edit2", 73);
+    auto* raIntro = intro("RAIntro", Label14, "Label14", kRaBranchCaption, Button7, "Button7",
+                          "Create RA:", 89, Edit8, "Edit8", 233);
+    Edit8->setValidator(
+        new RaNameValidator([this] { Guarded(dialogs, [this] { Beep(); }); }, Edit8));
+
+    Notebook1->insertWidget(kPageOid, oidPage);
+    Notebook1->insertWidget(kPageRa, raPage);
+    Notebook1->insertWidget(kPageOidIntro, oidIntro);
+    Notebook1->insertWidget(kPageRaIntro, raIntro);
+
+    // Tab order: the tree, then each page's controls in the design's order. Hidden pages
+    // and fields without a tab stop are passed over by Qt. The RA page starts at Name, as the
+    // OID page starts at Title, and ends at Delete.
+    QWidget* order[] = {Outline1View, Edit3,   CheckBox1, ComboBox1, ListBox1, Edit7,
+                        Button1,      Button3, Memo1,     Button2,   Button4,  Edit1,
+                        Button6,      Edit11,  Edit12,    Edit13,    Button9,  Button8,
+                        Button5,      Edit2,   Edit8,     Button7};
+    for (std::size_t k = 1; k < std::size(order); ++k)
+        setTabOrder(order[k - 1], order[k]);
+    Outline1View->setFocus();
+
+    BuildFindBar(treePane);
+    BuildStatusBar(outer);
+}
+
+// Page 0 "OID": Panel1 on top, Panel2 at the bottom, Memo1 between them.
+QWidget* TForm1::BuildOidPage() {
     auto* oidPage = Make<QWidget>(Notebook1, "OID");
     auto* oidLayout = MakeLayout<QVBoxLayout>(oidPage, {}, 0);
     Panel1 = MakePanel(oidPage, "Panel1");
@@ -260,8 +312,13 @@ void TForm1::BuildControls() {
     oidLayout->addWidget(Panel1);
     oidLayout->addWidget(Memo1, 1);
     oidLayout->addWidget(Panel2);
+    BuildOidFields();
+    BuildOidButtons();
+    return oidPage;
+}
 
-    // Three columns: the OID and RA, their dates, the ASN.1 identifiers; Title spans them.
+// Three columns: the OID and RA, their dates, the ASN.1 identifiers; Title spans them.
+void TForm1::BuildOidFields() {
     auto* grid = MakeLayout<QGridLayout>(Panel1, {6, 0, 9, 0}, 0);
     grid->setHorizontalSpacing(7);
     Label4 = MakeLabel(Panel1, "Label4", kOidPrefix);
@@ -320,8 +377,10 @@ void TForm1::BuildControls() {
     // The identifiers' column matches the OID's; the dates keep their width.
     grid->setColumnStretch(0, 177);
     grid->setColumnStretch(2, 153);
+}
 
-    // The notation line over the buttons; the number field keeps its width at the right end.
+// The notation line over the buttons; the number field keeps its width at the right end.
+void TForm1::BuildOidButtons() {
     auto* panel2 = MakeLayout<QVBoxLayout>(Panel2, {6, 0, 9, 9}, 0);
     BuildNotationLine(panel2);
     auto* buttons = new QHBoxLayout;
@@ -338,8 +397,10 @@ void TForm1::BuildControls() {
     buttons->addSpacing(5);
     buttons->addWidget(Edit1);
     panel2->addLayout(buttons);
+}
 
-    // Page 1 "RA": the RA and its dates on top, the contact below, the buttons at the foot.
+// Page 1 "RA": the RA and its dates on top, the contact below, the buttons at the foot.
+QWidget* TForm1::BuildRaPage() {
     auto* raPage = Make<QWidget>(Notebook1, "RA");
     auto* raLayout = MakeLayout<QVBoxLayout>(raPage, {24, 16, 39, 0}, 0);
     auto* raTop = new QGridLayout;
@@ -388,55 +449,8 @@ void TForm1::BuildControls() {
     raButtons->addStretch(1);
     raLayout->addLayout(raButtons);
     raLayout->addStretch(1);
-
-    // Pages 2 "OIDIntro" and 3 "RAIntro": the branch's heading, a button and its field.
-    const auto intro = [this](const char* page, QLabel*& heading, const char* headingName,
-                              const char* caption, QPushButton*& button, const char* buttonName,
-                              const char* buttonText, int buttonWidth, QLineEdit*& edit,
-                              const char* editName, int editWidth) {
-        auto* widget = Make<QWidget>(Notebook1, page);
-        auto* layout = MakeLayout<QVBoxLayout>(widget, {16, 16, 16, 0}, 0);
-        heading = MakeHeading(widget, headingName, caption);
-        layout->addWidget(heading);
-        layout->addSpacing(20);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        button = MakeButton(widget, buttonName, buttonText, buttonWidth);
-        edit = MakeEdit(widget, editName, editWidth, false);
-        line->addWidget(button);
-        line->addWidget(edit);
-        line->addStretch(1);
-        layout->addLayout(line);
-        layout->addStretch(1);
-        return widget;
-    };
-    auto* oidIntro = intro("OIDIntro", Label13, "Label13", kOidBranchCaption, Button5, "Button5",
-                           "Create child:", 105, Edit2, "Edit2", 73);
-    auto* raIntro = intro("RAIntro", Label14, "Label14", kRaBranchCaption, Button7, "Button7",
-                          "Create RA:", 89, Edit8, "Edit8", 233);
-    Edit8->setValidator(
-        new RaNameValidator([this] { Guarded(dialogs, [this] { Beep(); }); }, Edit8));
-
-    Notebook1->insertWidget(kPageOid, oidPage);
-    Notebook1->insertWidget(kPageRa, raPage);
-    Notebook1->insertWidget(kPageOidIntro, oidIntro);
-    Notebook1->insertWidget(kPageRaIntro, raIntro);
-
-    // Tab order: the tree, then each page's controls in the design's order. Hidden pages
-    // and fields without a tab stop are passed over by Qt. The RA page starts at Name, as the
-    // OID page starts at Title, and ends at Delete.
-    QWidget* order[] = {Outline1View, Edit3,   CheckBox1, ComboBox1, ListBox1, Edit7,
-                        Button1,      Button3, Memo1,     Button2,   Button4,  Edit1,
-                        Button6,      Edit11,  Edit12,    Edit13,    Button9,  Button8,
-                        Button5,      Edit2,   Edit8,     Button7};
-    for (std::size_t k = 1; k < std::size(order); ++k)
-        setTabOrder(order[k - 1], order[k]);
-    Outline1View->setFocus();
-
-    BuildFindBar(treePane);
-    BuildStatusBar(outer);
+    return raPage;
 }
-
 void TForm1::BuildNotationLine(QVBoxLayout* panel2) {
     // In the band above the OID page's buttons, so no control of the page moves; selectable,
     // but not a Tab stop.

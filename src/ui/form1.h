@@ -324,6 +324,10 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* BuildOidPage();
+    void BuildOidFields();
+    void BuildOidButtons();
+    QWidget* BuildRaPage();
     void BuildStatusBar(QVBoxLayout* outer);
     void BuildFindBar(QWidget* pane);
     void BuildNotationLine(QVBoxLayout* panel2);
