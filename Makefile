@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps run test bench fuzz build package clean format
+.PHONY: deps run test lint bench fuzz build package clean format
 
 deps:
 	@scripts/install-deps
@@ -31,6 +31,12 @@ test: deps build/test/build.ninja build/fuzz/build.ninja
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz build/fuzz 10
 	ctest --preset debug-sanitizers -j $(JOBS)
+
+# clang-tidy over src/ alone, as the test of the same name runs it in make test. Built first, so
+# that the files unchanged since they passed are known and skipped.
+lint: deps build/test/build.ninja
+	cmake --build --preset debug-sanitizers -j $(JOBS)
+	ctest --preset debug-sanitizers -R '^lint$$'
 
 bench: deps build/bench/build.ninja
 	cmake --build --preset bench -j $(JOBS)
