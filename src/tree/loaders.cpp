@@ -282,9 +282,9 @@ private:
     static constexpr std::size_t kMostTaken = 1024;
     // Slots are made for at most this many children of a record read ahead.
     static constexpr std::size_t kMostBelow = 64;
-    // A sleeping reader is woken only when this many records wait: a wake for every file
-    // costs more than its read.
-    static constexpr std::size_t kWakeFor = 1;
+    // Spare slots kept for the readers: enough for each to make a record's worth of slots,
+    // few enough that they weigh nothing beside the tree.
+    static constexpr std::size_t kMostSpare = 4 * kMostBelow;
     static constexpr int kLoaderSpins = 2000;
     static constexpr int kReaderSpins = 2000;
     static constexpr int kLockSpins = 200;
@@ -332,7 +332,7 @@ private:
             freed_.push_back(std::move(slot));
             if (freed_.size() < 2 * kMostBelow) return;
             const std::unique_lock lock = Locked();
-            while (freed_.size() > kMostBelow && spare_.size() < kMostTaken) {
+            while (freed_.size() > kMostBelow && spare_.size() < kMostSpare) {
                 spare_.push_back(std::move(freed_.back()));
                 freed_.pop_back();
             }
@@ -411,7 +411,7 @@ private:
     // Whether a sleeping reader is to be woken, after the lock is let go: one for each job
     // waiting, not counting those already woken and not yet up.
     bool WakeReader() {
-        if (idle_ <= waking_ || live_ <= waking_ || live_ < kWakeFor) return false;
+        if (idle_ <= waking_ || live_ <= waking_) return false;
         ++waking_;
         return true;
     }
