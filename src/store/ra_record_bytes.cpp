@@ -56,7 +56,9 @@ std::optional<RaRecordBytes> RaRecordBytes::InWriterLayout(std::string bytes) {
             return std::nullopt;
         const std::string_view line = all.substr(pos, cr - pos);
         const std::size_t next = cr + 2;
-        if (line.size() > kShortMax) return std::nullopt;
+        // An LF only ever ends a line, right after its CR.
+        if (line.size() > kShortMax || line.find('\n') != std::string_view::npos)
+            return std::nullopt;
         // Most lines of a root are its children, one after another.
         if (last == Kind::Child && line.starts_with("CHLD")) {
             rec.childrenEnd_ = fieldsEnd = pos = next;
@@ -99,8 +101,7 @@ std::optional<RaRecordBytes> RaRecordBytes::InWriterLayout(std::string bytes) {
         last = kind;
         pos = next;
     }
-    // Each line ended in CR LF; an LF anywhere else would be one more.
-    if (lineNo < 3 || std::count(all.begin(), all.end(), '\n') != lineNo) return std::nullopt;
+    if (lineNo < 3) return std::nullopt;
     if (!updated) rec.udatBegin_ = rec.udatEnd_ = fieldsEnd;
     rec.bytes_ = std::move(bytes);
     return rec;
