@@ -112,6 +112,26 @@ TEST(CliWrite, RefusesWithTheWindowsMessageAndWritesNothing) {
     }
 }
 
+// A link whose file is missing shows no item, so the tree alone would let the OID be made
+// again under a second number; the registry reads the parent and refuses as the window does.
+TEST(CliWrite, AChildItsParentListsWithoutAFileIsNotMadeAgain) {
+    RegistryDir dir;
+    WriteRegistry(dir);
+    dir.Write("00000004.OID",
+              RecordBytes({"VERS2022", "SELF000000041.9", "SUPR000000011", "CHLD000000091.9.1"}));
+    const auto before = dir.Snapshot();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "1.9.1"}, {"add", "--next", "1.9"}}) {
+        const CliRun run = RunOn(dir, args);
+        EXPECT_EQ(run.status, 1) << args[1] << ": " << run.err;
+        EXPECT_NE(run.err.find("nodaria-cli add: Item already exists (00000004.OID lists "
+                               "OID:1.9.1 already. OID:1.9.1 was not created.)\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(dir.Snapshot(), before) << args[1];
+    }
+}
+
 TEST(CliWrite, UsageErrorsExitTwoWithTheCommandsUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {"add"},
