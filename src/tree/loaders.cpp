@@ -279,7 +279,7 @@ private:
     // only while fewer than kMostTaken wait unused: ahead of a slow loading thread they would
     // otherwise fill memory with subtrees far ahead.
     static constexpr std::size_t kWindow = 64;
-    static constexpr std::size_t kMostTaken = 1024;
+    static constexpr std::size_t kMostTaken = 512;
     // Slots are made for at most this many children of a record read ahead.
     static constexpr std::size_t kMostBelow = 64;
     // Spare slots kept for the readers: enough for each to make a record's worth of slots,
