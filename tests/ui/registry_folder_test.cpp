@@ -2,6 +2,7 @@
 // what the window remembers of its user between runs, which never lands in a data directory.
 #include "store/directory_lock.h"
 #include "support/form_fixture.h"
+#include "support/lock_holder.h"
 #include "ui/window_state.h"
 
 #include <QAction>
@@ -70,9 +71,9 @@ TEST_F(RegistryFolderTest, OpenRegistryFolderSavesThePageThenMovesTheLockAndLoad
     f.findChild<QAction*>(QStringLiteral("ActionOpenFolder"))->trigger();
 
     EXPECT_NE(reg.Read("00000001.OID").find("DESCfirst edited\r\n"), std::string::npos);
-    // Another program now finds the new folder held and the old one free.
-    EXPECT_EQ(DirectoryLock(other.Dir()).GetStatus(), DirectoryLock::Status::HeldByOther);
-    EXPECT_TRUE(DirectoryLock(reg.Dir()).Locked());
+    // Another process now finds the new folder held and the old one free.
+    EXPECT_FALSE(test::ChildHoldingTheLock(other.Dir()).Locked());
+    EXPECT_TRUE(test::ChildHoldingTheLock(reg.Dir()).Locked());
     EXPECT_NE(FindItem(f, "OID:1.3"), 0);
     EXPECT_EQ(FindItem(f, "OID:2"), 0);
     EXPECT_EQ(f.StatusDataDir->text().toStdString(), "Data: " + other.Dir());
