@@ -39,34 +39,14 @@ SilentDialogs g_dialogs;
 std::unique_ptr<TForm1> g_form;
 double g_startup = 0, g_startupFloor = 0;
 
-// The record files start-up reads: the OID files below the root and the RA root.
-int ReadStartupFloor() {
-    return ReadAllRecordsOnce();
-}
-
 void BM_StartupAtRas(benchmark::State& state) {
     EnterRegistry(Registry());
     SilentDialogs dialogs;
-    double startupSum = 0, floorSum = 0;
-    int items = 0;
-    for (auto _ : state) {
-        double start = NowNs();
-        benchmark::DoNotOptimize(ReadStartupFloor());
-        floorSum += NowNs() - start;
-        start = NowNs();
-        auto form = StartWindow(dialogs);
-        const double took = NowNs() - start;
-        state.SetIterationTime(took / 1e9);
-        startupSum += took;
-        items = form->Outline1.Count();
-        form.reset();
-        QCoreApplication::processEvents();
-    }
+    const StartupBesideFloor run = TimeStartupsBesideFloor(state, dialogs);
     if (dialogs.problems) state.SkipWithError(dialogs.lastProblem.c_str());
-    const auto n = static_cast<double>(state.iterations());
-    g_startup = startupSum / n;
-    g_startupFloor = floorSum / n;
-    state.counters["items"] = items;
+    g_startup = run.startup;
+    g_startupFloor = run.floor;
+    state.counters["items"] = run.items;
     state.counters["floor_ms"] = g_startupFloor / 1e6;
 }
 

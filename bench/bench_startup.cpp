@@ -43,30 +43,15 @@ void BM_Startup(benchmark::State& state) {
     const int oids = static_cast<int>(state.range(0));
     EnterRegistry(Registry(oids));
     SilentDialogs dialogs;
-    int items = 0, files = 0;
-    double startupSum = 0, floorSum = 0;
-    for (auto _ : state) {
-        double start = NowNs();
-        files = ReadAllRecordsOnce();
-        floorSum += NowNs() - start;
-        start = NowNs();
-        auto form = StartWindow(dialogs);
-        const double took = NowNs() - start;
-        state.SetIterationTime(took / 1e9);
-        startupSum += took;
-        items = form->Outline1.Count();
-        form.reset();
-        QCoreApplication::processEvents();
-    }
+    const StartupBesideFloor run = TimeStartupsBesideFloor(state, dialogs);
     if (dialogs.problems) {
         state.SkipWithError(dialogs.lastProblem.c_str());
         return;
     }
-    const auto n = static_cast<double>(state.iterations());
-    g_startup[oids] = {startupSum / n, floorSum / n};
-    state.counters["items"] = items;
-    state.counters["files"] = files;
-    state.counters["floor_ms"] = floorSum / n / 1e6;
+    g_startup[oids] = {run.startup, run.floor};
+    state.counters["items"] = run.items;
+    state.counters["files"] = run.files;
+    state.counters["floor_ms"] = run.floor / 1e6;
 }
 
 // One window on the large registry, kept for the selection runs.

@@ -99,4 +99,25 @@ long PeakRssKb() {
     return kb;
 }
 
+StartupBesideFloor TimeStartupsBesideFloor(benchmark::State& state, Dialogs& dialogs) {
+    StartupBesideFloor run;
+    for (auto _ : state) {
+        double start = NowNs();
+        run.files = ReadAllRecordsOnce();
+        run.floor += NowNs() - start;
+        start = NowNs();
+        auto form = StartWindow(dialogs);
+        const double took = NowNs() - start;
+        state.SetIterationTime(took / 1e9);
+        run.startup += took;
+        run.items = form->Outline1.Count();
+        form.reset();
+        QCoreApplication::processEvents();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    run.startup /= n;
+    run.floor /= n;
+    return run;
+}
+
 } // namespace nodaria::bench

@@ -7,6 +7,8 @@
 #include "ui/dialogs.h"
 #include "ui/form1.h"
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <string>
 
@@ -40,6 +42,15 @@ void SelectItem(TForm1& form, int index);
 // What start-up cannot avoid: GetDataPath before each record file, and every OID file reached
 // from the root read once with ReadOidFile, plus the RA root file. Returns the files read.
 int ReadAllRecordsOnce();
+
+// The start-ups of state's iterations, each right after a read of the floor
+// (ReadAllRecordsOnce), so that a slow phase of the machine touches both sides of the ratio.
+// Each start-up is the iteration's time; the figures are means per iteration, in ns.
+struct StartupBesideFloor {
+    double startup = 0, floor = 0;
+    int items = 0, files = 0; // of the last iteration
+};
+StartupBesideFloor TimeStartupsBesideFloor(benchmark::State& state, Dialogs& dialogs);
 
 // Peak resident set of this program image (VmHWM, which exec starts afresh), in KiB.
 long PeakRssKb();
